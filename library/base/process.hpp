@@ -1,0 +1,34 @@
+// Ending the process and obtaining memory.  Every end of the process goes
+// through `terminate_process`, which flushes all outputs first; when
+// standard output could not be written (disk full, closed pipe) it says so on
+// standard error, and a run that would have ended with status 0 ends with 1,
+// so a lost output never looks like success.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <string_view>
+
+namespace zan {
+
+[[noreturn]] void terminate_process(int status);
+
+// The status a run that asked for `status` really ends with, after the
+// flush: 1 instead of 0 when an output failed.  Writes the message.
+int settle_exit_status(int status);
+
+// Storage for `bytes` bytes, or the end of the process with a message on
+// standard error naming the bytes wanted and the given status.
+void* obtain_memory(std::size_t bytes, int status_on_failure = 1);
+void release_memory(void* p) noexcept;
+
+// An array of `count` values of T (not initialised) with the same rule.
+template <class T>
+T* obtain_array(std::size_t count, int status_on_failure = 1) {
+  if (count > static_cast<std::size_t>(-1) / sizeof(T)) {
+    return static_cast<T*>(obtain_memory(static_cast<std::size_t>(-1), status_on_failure));
+  }
+  return static_cast<T*>(obtain_memory(count * sizeof(T), status_on_failure));
+}
+
+}  // namespace zan

@@ -1,0 +1,35 @@
+// Running code whose job is to end the process: a callable in a forked
+// child, or the built hartab program, with standard input fed and standard
+// output and standard error captured as bytes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zan::test {
+
+struct ChildResult {
+  int status = -1;      // exit status; 128 + signal number when killed
+  bool signaled = false;
+  std::string out;      // standard output, byte for byte
+  std::string err;      // standard error, byte for byte
+};
+
+// Runs f in a child process.  Everything is flushed before the fork; the
+// child's standard streams are pipes; when f returns, the child ends through
+// the normal process exit with status 0.  The child never runs the leak
+// checker.  Do not call it while other threads are running.
+ChildResult run_in_child(const std::function<void()>& f, std::string_view input = {});
+
+// Runs the built hartab program with the given arguments (not counting its
+// name), feeding `input`; `env` entries "NAME=value" are added to the
+// environment (OMP_NUM_THREADS, say).
+ChildResult run_hartab(const std::vector<std::string>& args, std::string_view input = {},
+                       const std::vector<std::string>& env = {});
+
+// A file shipped in the source tree, by its path from the root.
+std::string source_path(std::string_view relative);
+
+}  // namespace zan::test
