@@ -116,7 +116,10 @@ TEST(Memory, ExhaustedMemoryNamesTheBytes) {
     (void)zan::obtain_memory(std::size_t{1} << 62, 6);
   });
   EXPECT_EQ(r.status, 6);
-  EXPECT_EQ(r.err, "error: could not obtain 4611686018427387904 bytes of memory\n");
+  // (A sanitizer may add its own warning before the message.)
+  const std::string want = "error: could not obtain 4611686018427387904 bytes of memory\n";
+  ASSERT_GE(r.err.size(), want.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - want.size()), want);
   EXPECT_EQ(r.out, "");
 }
 
