@@ -1,0 +1,29 @@
+// Writing coefficient lists: "{", the values in 15-character fixed-point
+// fields with 8 decimals separated by ",", "}", no line end.  The writer
+// also counts the values a compiled table could not hold (not finite, or
+// too wide for the field) and remembers where the first one stood.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zan::hartab {
+
+class CoefficientLists {
+ public:
+  // Writes one list of n values; `list` numbers it for the report (0 for
+  // the full fit, else the left-out sample).
+  void write(const double* values, std::int64_t n, std::int64_t list);
+
+  std::int64_t bad_values() const { return bad_; }
+  std::int64_t first_bad_list() const { return first_list_; }
+  std::int64_t first_bad_coefficient() const { return first_coef_; }
+
+ private:
+  std::string buf_;
+  std::int64_t bad_ = 0;
+  std::int64_t first_list_ = -1;
+  std::int64_t first_coef_ = -1;
+};
+
+}  // namespace zan::hartab

@@ -1,0 +1,535 @@
+#include "hartab/fourier.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <thread>
+
+#include "library/base/parallel.hpp"
+#include "library/base/process.hpp"
+
+namespace zan::hartab {
+
+namespace {
+
+// The two trigonometric values live in functions of their own, so that no
+// caller ever holds cosf and sinf of one argument side by side: a compiler
+// may merge such a pair into sincosf, whose last bit is not promised to
+// agree with theirs.
+[[gnu::noinline]] float twice_cos(float x) {
+  float c = std::cos(x);
+  return c + c;
+}
+[[gnu::noinline]] float minus_twice_sin(float x) { return std::sin(x) * (-2.0f); }
+
+// The 4-byte phase of a term, the constant 2 pi rounded to a 4-byte float and
+// the multiplication done before the division.
+inline float phase(int ndim, float fh, float fk, const float* angles) {
+  float t = 0.0f;
+  if (ndim >= 1) t = fh * angles[0];
+  if (ndim >= 2) t = fk * angles[1] + t;
+  return (6.2831855f * t) / 360.0f;
+}
+
+std::int64_t coefficient_count(int hmax) {
+  const std::int64_t side = 2 * static_cast<std::int64_t>(hmax) + 1;
+  return side * side;
+}
+
+// A barrier whose waiters spin (then yield) instead of sleeping: the phases
+// it separates are short and balanced, and waking a sleeping thread can cost
+// more than a phase.
+class SpinBarrier {
+ public:
+  explicit SpinBarrier(int count) : count_(count) {}
+  void arrive_and_wait() {
+    const unsigned gen = generation_.load(std::memory_order_acquire);
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
+      arrived_.store(0, std::memory_order_relaxed);
+      generation_.store(gen + 1, std::memory_order_release);
+      return;
+    }
+    for (int spins = 0; generation_.load(std::memory_order_acquire) == gen; ++spins) {
+      if (spins < 20000)
+        __builtin_ia32_pause();
+      else
+        std::this_thread::yield();
+    }
+  }
+
+ private:
+  const int count_;
+  std::atomic<int> arrived_{0};
+  std::atomic<unsigned> generation_{0};
+};
+
+// Runs body(worker, barrier) on `threads` workers that can wait for each
+// other between phases; returns when all are done.
+template <class F>
+void run_team(int threads, F&& body) {
+  SpinBarrier sync(threads);
+  parallel_for(threads, threads, [&](std::int64_t, std::int64_t, int w) { body(w, sync); });
+}
+
+// Contiguous part w of [0, count) for `parts` workers.
+inline std::int64_t part_begin(std::int64_t count, int parts, int w) { return count * w / parts; }
+
+// Copies the strict upper triangle of columns [c0, c1) of the n x n matrix m
+// into their strict lower triangles, m(k, j) = m(j, k) for k > j, in tiles so
+// that the strided reads stay in cache.
+void mirror_columns(double* m, std::int64_t n, std::int64_t c0, std::int64_t c1) {
+  constexpr std::int64_t tile = 64;
+  for (std::int64_t j0 = c0; j0 < c1; j0 += tile) {
+    const std::int64_t j1 = std::min(j0 + tile, c1);
+    for (std::int64_t k0 = j0; k0 < n; k0 += tile) {
+      const std::int64_t k1 = std::min(k0 + tile, n);
+      for (std::int64_t j = j0; j < j1; ++j) {
+        double* col = m + j * n;
+        for (std::int64_t k = std::max(k0, j + 1); k < k1; ++k) col[k] = m[k * n + j];
+      }
+    }
+  }
+}
+
+// Ranges of equal work: items [b[w], b[w+1]) for worker w, item j weighing
+// weight(j).
+template <class Weight>
+std::vector<std::int64_t> balanced_split(std::int64_t count, int parts, Weight&& weight) {
+  std::vector<std::int64_t> b(static_cast<std::size_t>(parts) + 1, count);
+  b[0] = 0;
+  double total = 0.0;
+  for (std::int64_t j = 0; j < count; ++j) total += weight(j);
+  std::int64_t j = 0;
+  double done = 0.0;
+  for (int w = 1; w < parts; ++w) {
+    const double goal = total * w / parts;
+    while (j < count && done + weight(j) / 2.0 < goal) {
+      done += weight(j);
+      ++j;
+    }
+    b[static_cast<std::size_t>(w)] = j;
+  }
+  return b;
+}
+
+// ---------------------------------------------------------------------------
+// The build.  Samples are taken in blocks; for a block the basis values are
+// laid out twice: by rows in chunks of 16 coefficients (chunk q, sample s at
+// rows[(q*S + s)*16 ...]) for the vectors of rows, and by coefficient
+// (cols[k*S + s]) for the broadcast column value.  Each worker then carries
+// its columns' running sums on through the block, sample after sample.
+
+constexpr std::int64_t kBlock = 128;  // samples per block
+constexpr std::int64_t kChunk = 16;   // rows in one vector
+constexpr std::int64_t kGroup = 4;    // columns of one work item
+
+typedef float f16 __attribute__((vector_size(64)));
+typedef float f8 __attribute__((vector_size(32)));
+typedef float f4 __attribute__((vector_size(16)));
+typedef double d16 __attribute__((vector_size(128)));
+typedef double d8 __attribute__((vector_size(64)));
+typedef double d4 __attribute__((vector_size(32)));
+typedef double d2 __attribute__((vector_size(16)));
+
+// Vector widths of a target: F holds floats of one register, D the doubles
+// of half of it.  widen() is written so that the compiler uses the one
+// instruction that widens half a register of floats into a full register.
+struct Wide512 {
+  using F = f16;
+  using D = d8;
+  [[gnu::always_inline]] static inline void widen(const F& p, D& lo, D& hi) {
+    const d16 w = __builtin_convertvector(p, d16);
+    lo = __builtin_shufflevector(w, w, 0, 1, 2, 3, 4, 5, 6, 7);
+    hi = __builtin_shufflevector(w, w, 8, 9, 10, 11, 12, 13, 14, 15);
+  }
+};
+struct Wide256 {
+  using F = f8;
+  using D = d4;
+  [[gnu::always_inline]] static inline void widen(const F& p, D& lo, D& hi) {
+    const d8 w = __builtin_convertvector(p, d8);
+    lo = __builtin_shufflevector(w, w, 0, 1, 2, 3);
+    hi = __builtin_shufflevector(w, w, 4, 5, 6, 7);
+  }
+};
+struct Wide128 {
+  using F = f4;
+  using D = d2;
+  [[gnu::always_inline]] static inline void widen(const F& p, D& lo, D& hi) {
+    const d4 w = __builtin_convertvector(p, d4);
+    lo = __builtin_shufflevector(w, w, 0, 1);
+    hi = __builtin_shufflevector(w, w, 2, 3);
+  }
+};
+
+struct BuildBlock {
+  std::int64_t n = 0;
+  std::int64_t ns = 0;  // samples in this block
+  const float* rows = nullptr;
+  const float* cols = nullptr;  // n + 1 rows, the last all zero
+  const float* vv = nullptr;    // v + v
+  const float* v2 = nullptr;    // v * (-2.0f)
+  double* first = nullptr;
+  double* second = nullptr;
+};
+
+// acc[c] += (b_j + b_j) * b_k over the block's samples, for the chunk q of
+// rows j (acc[c] points at its first row in column c) and the CP columns
+// whose basis values start at col[c].
+template <class W, int CP>
+[[gnu::always_inline]] inline void build_tile(const BuildBlock& blk, std::int64_t q, const float* const* col,
+                                              double* const* acc) {
+  using F = typename W::F;
+  using D = typename W::D;
+  constexpr int fl = sizeof(F) / sizeof(float), dl = sizeof(D) / sizeof(double);
+  constexpr int nf = kChunk / fl;
+  const float* base = blk.rows + q * kBlock * kChunk;
+  D lo[nf][CP], hi[nf][CP];
+  for (int v = 0; v < nf; ++v)
+    for (int c = 0; c < CP; ++c) {
+      std::memcpy(&lo[v][c], acc[c] + v * fl, sizeof(D));
+      std::memcpy(&hi[v][c], acc[c] + v * fl + dl, sizeof(D));
+    }
+  for (std::int64_t s = 0; s < blk.ns; ++s)
+    for (int v = 0; v < nf; ++v) {
+      F b;
+      std::memcpy(&b, base + s * kChunk + v * fl, sizeof b);
+      const F bb = b + b;
+      for (int c = 0; c < CP; ++c) {
+        D l, h;
+        W::widen(bb * col[c][s], l, h);
+        lo[v][c] += l;
+        hi[v][c] += h;
+      }
+    }
+  for (int v = 0; v < nf; ++v)
+    for (int c = 0; c < CP; ++c) {
+      std::memcpy(acc[c] + v * fl, &lo[v][c], sizeof(D));
+      std::memcpy(acc[c] + v * fl + dl, &hi[v][c], sizeof(D));
+    }
+}
+
+// The kGroup columns of one group in passes of CP columns.
+template <class W, int CP>
+[[gnu::always_inline]] inline void build_group_chunk(const BuildBlock& blk, std::int64_t q,
+                                                     const float* const* col, double* const* acc) {
+  for (int c = 0; c < kGroup; c += CP) build_tile<W, CP>(blk, q, col + c, acc + c);
+}
+
+// The gradient's sums over the block for the chunk q of entries.
+template <class W>
+[[gnu::always_inline]] inline void gradient_chunk(const BuildBlock& blk, std::int64_t q) {
+  using F = typename W::F;
+  using D = typename W::D;
+  constexpr int fl = sizeof(F) / sizeof(float), dl = sizeof(D) / sizeof(double);
+  constexpr int nf = kChunk / fl;
+  const float* base = blk.rows + q * kBlock * kChunk;
+  double* acc = blk.first + q * kChunk;
+  D lo[nf], hi[nf];
+  for (int v = 0; v < nf; ++v) {
+    std::memcpy(&lo[v], acc + v * fl, sizeof(D));
+    std::memcpy(&hi[v], acc + v * fl + dl, sizeof(D));
+  }
+  for (std::int64_t s = 0; s < blk.ns; ++s)
+    for (int v = 0; v < nf; ++v) {
+      F b;
+      std::memcpy(&b, base + s * kChunk + v * fl, sizeof b);
+      D l, h;
+      W::widen(b * blk.v2[s], l, h);
+      lo[v] += l;
+      hi[v] += h;
+    }
+  for (int v = 0; v < nf; ++v) {
+    std::memcpy(acc + v * fl, &lo[v], sizeof(D));
+    std::memcpy(acc + v * fl + dl, &hi[v], sizeof(D));
+  }
+}
+
+// Column groups [g0, g1) and gradient chunks [q0, q1) of one block.
+template <class W, int CP>
+[[gnu::always_inline]] inline void build_part(const BuildBlock& blk, std::int64_t g0, std::int64_t g1,
+                                              std::int64_t q0, std::int64_t q1) {
+  const std::int64_t n = blk.n;
+  for (std::int64_t g = g0; g < g1; ++g) {
+    const std::int64_t k0 = g * kGroup;
+    const float* col[kGroup];
+    double* dst[kGroup];
+    for (int c = 0; c < kGroup; ++c) {
+      const std::int64_t k = k0 + c;
+      col[c] = blk.cols + std::min(k, n) * kBlock;
+      dst[c] = k < n ? blk.second + k * n : nullptr;
+    }
+    // Rows 0 .. the group's last column; rows below a column's diagonal are
+    // summed too and later replaced by the mirror.
+    const std::int64_t rows = std::min(k0 + kGroup, n);
+    const std::int64_t chunks = (rows + kChunk - 1) / kChunk;
+    for (std::int64_t q = 0; q < chunks; ++q) {
+      const std::int64_t r0 = q * kChunk, r1 = r0 + kChunk;
+      double* acc[kGroup];
+      if (dst[kGroup - 1] != nullptr && r1 <= n) {
+        for (int c = 0; c < kGroup; ++c) acc[c] = dst[c] + r0;
+        build_group_chunk<W, CP>(blk, q, col, acc);
+        continue;
+      }
+      // The edge of the matrix: sums held aside, only real entries kept.
+      alignas(64) double tmp[kGroup][kChunk] = {};
+      for (int c = 0; c < kGroup; ++c) {
+        acc[c] = tmp[c];
+        if (dst[c] != nullptr)
+          for (std::int64_t r = r0; r < std::min(r1, n); ++r) tmp[c][r - r0] = dst[c][r];
+      }
+      build_group_chunk<W, CP>(blk, q, col, acc);
+      for (int c = 0; c < kGroup; ++c)
+        if (dst[c] != nullptr)
+          for (std::int64_t r = r0; r < std::min(r1, n); ++r) dst[c][r] = tmp[c][r - r0];
+    }
+  }
+  // The gradient, a chunk at a time; the constant's term has its own form.
+  for (std::int64_t q = q0; q < q1; ++q) {
+    const float* base = blk.rows + q * kBlock * kChunk;
+    const std::int64_t r0 = q * kChunk;
+    if (q == 0 || r0 + kChunk > n) {
+      for (std::int64_t r = r0; r < std::min(r0 + kChunk, n); ++r) {
+        double sum = blk.first[r];
+        for (std::int64_t s = 0; s < blk.ns; ++s) {
+          const float b = base[s * kChunk + (r - r0)];
+          const float term = r == 0 ? (b * blk.vv[s]) / (-2.0f) : b * blk.v2[s];
+          sum += static_cast<double>(term);
+        }
+        blk.first[r] = sum;
+      }
+      continue;
+    }
+    gradient_chunk<W>(blk, q);
+  }
+}
+
+// Columns per pass: what the target's registers hold of 16-row sums.
+[[gnu::target("avx512f")]] void build_part_avx512(const BuildBlock& blk, std::int64_t g0, std::int64_t g1,
+                                                  std::int64_t q0, std::int64_t q1) {
+  build_part<Wide512, 4>(blk, g0, g1, q0, q1);
+}
+[[gnu::target("avx2")]] void build_part_avx2(const BuildBlock& blk, std::int64_t g0, std::int64_t g1,
+                                             std::int64_t q0, std::int64_t q1) {
+  build_part<Wide256, 2>(blk, g0, g1, q0, q1);
+}
+void build_part_generic(const BuildBlock& blk, std::int64_t g0, std::int64_t g1, std::int64_t q0,
+                        std::int64_t q1) {
+  build_part<Wide128, 1>(blk, g0, g1, q0, q1);
+}
+
+using BuildPart = void (*)(const BuildBlock&, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
+
+// The widest instruction set the processor offers, capped by the
+// environment variable ZAN_SIMD ("avx2" or "generic") so that every path can
+// be run on one machine.  All paths give the same bits.
+BuildPart select_build_part() {
+  __builtin_cpu_init();
+  const char* cap = std::getenv("ZAN_SIMD");
+  const std::string_view limit = cap != nullptr ? cap : "";
+  if (limit != "avx2" && limit != "generic" && __builtin_cpu_supports("avx512f")) return build_part_avx512;
+  if (limit != "generic" && __builtin_cpu_supports("avx2")) return build_part_avx2;
+  return build_part_generic;
+}
+
+// The (h, k) of every cosine-sine pair as 4-byte floats: pair p is
+// coefficients 2p + 2 and 2p + 3 (1-based).
+std::vector<float> pair_frequencies(int hmax, std::int64_t n) {
+  const std::int64_t pairs = (n - 1) / 2;
+  std::vector<float> f(static_cast<std::size_t>(2 * pairs));
+  for (std::int64_t p = 0; p < pairs; ++p) {
+    const int j = static_cast<int>(2 * p + 2);
+    f[static_cast<std::size_t>(2 * p)] = static_cast<float>(index2h(hmax, j));
+    f[static_cast<std::size_t>(2 * p + 1)] = static_cast<float>(index2k(hmax, j));
+  }
+  return f;
+}
+
+// The value of every coefficient at one sample, by the same routines and
+// operations as dkadh and dkbdh.
+template <class Put>
+inline void basis_values(const Sample& smp, const std::vector<float>& freq, Put&& put) {
+  const float angles[2] = {smp.a, smp.b};
+  put(0, twice_cos(phase(2, 0.0f, 0.0f, angles)));
+  const std::int64_t pairs = static_cast<std::int64_t>(freq.size() / 2);
+  for (std::int64_t p = 0; p < pairs; ++p) {
+    const float x =
+        phase(2, freq[static_cast<std::size_t>(2 * p)], freq[static_cast<std::size_t>(2 * p + 1)], angles);
+    put(2 * p + 1, twice_cos(x));
+    put(2 * p + 2, minus_twice_sin(x));
+  }
+}
+
+std::int64_t build_work_floats(std::int64_t n) {
+  const std::int64_t chunks = (n + kChunk - 1) / kChunk;
+  // + 16: room to start the arrays on a cache line.
+  return chunks * kChunk * kBlock + (n + 1) * kBlock + 2 * kBlock + 16;
+}
+
+}  // namespace
+
+int index2h(int hmax, int j) {
+  if (j < 2 * hmax + 2) return 0;
+  return (j - 2 * hmax - 2) / (4 * hmax + 2) + 1;
+}
+
+int index2k(int hmax, int j) {
+  if (j < 2 * hmax + 2) return j / 2;
+  return ((j - 2 * hmax - 2) / 2) % (2 * hmax + 1) - hmax;
+}
+
+bool is_real(int j) { return j == 1 || j % 2 == 0; }
+
+float dkadh(int ndim, int hmax, int j, const float* angles) {
+  const float fh = static_cast<float>(index2h(hmax, j));
+  const float fk = static_cast<float>(index2k(hmax, j));
+  return twice_cos(phase(ndim, fh, fk, angles));
+}
+
+float dkbdh(int ndim, int hmax, int j, const float* angles) {
+  const float fh = static_cast<float>(index2h(hmax, j));
+  const float fk = static_cast<float>(index2k(hmax, j));
+  return minus_twice_sin(phase(ndim, fh, fk, angles));
+}
+
+std::array<int, 4> index2hkl(int ndim, int hmax, int j) {
+  static constexpr std::array<int, 4> constant_term = {0, 0, 0, 0};
+  static constexpr std::array<int, 4> beyond_last = {-200, -200, -200, -200};
+  const int kmax = ndim >= 2 ? hmax : 0;
+  if (j == 1) return constant_term;
+  if (1 < j && j < 2 * hmax + 2) return {0, j / 2, 0, 0};
+  // 64-bit: the bound passes 2^31 long before j can.
+  const std::int64_t last = 2 * static_cast<std::int64_t>(kmax) +
+                            static_cast<std::int64_t>(hmax) * (4 * static_cast<std::int64_t>(kmax) + 2) + 1;
+  if (j > last) return beyond_last;
+  return {(j - 2 * hmax - 2) / (4 * kmax + 2) + 1, ((j - 2 * hmax - 2) / 2) % (2 * kmax + 1) - hmax, 0, 0};
+}
+
+std::size_t calc_derivatives_work_bytes(int hmax, int /*threads*/) {
+  // The block's basis values are shared by all workers.
+  return static_cast<std::size_t>(build_work_floats(coefficient_count(hmax))) * sizeof(float);
+}
+
+void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, float wt, double* first,
+                      double* second, int threads) {
+  const BuildPart build_part_fast = select_build_part();
+  const std::int64_t n = coefficient_count(hmax);
+  const std::int64_t groups = (n + kGroup - 1) / kGroup;
+  const std::int64_t chunks = (n + kChunk - 1) / kChunk;
+  const int team = static_cast<int>(std::clamp<std::int64_t>(threads, 1, groups));
+
+  const std::int64_t nfloats = build_work_floats(n);
+  float* work = obtain_array<float>(static_cast<std::size_t>(nfloats));
+  // Rows past n in the last chunk are read (and their sums dropped): zero.
+  std::fill(work, work + nfloats, 0.0f);
+  // Every array starts on a cache line (all lengths are multiples of 16
+  // floats), so the workers filling a block never write to one line.
+  float* rows = work + (16 - reinterpret_cast<std::uintptr_t>(work) / sizeof(float) % 16) % 16;
+  float* cols = rows + chunks * kChunk * kBlock;
+  float* vv = cols + (n + 1) * kBlock;
+  float* v2 = vv + kBlock;
+  const std::vector<float> freq = pair_frequencies(hmax, n);
+
+  // Column groups of equal triangular work (group g holds rows up to its
+  // last column), so that every worker carries as many sums as the others.
+  const std::vector<std::int64_t> gsplit = balanced_split(groups, team, [&](std::int64_t g) {
+    return static_cast<double>((std::min((g + 1) * kGroup, n) + kChunk - 1) / kChunk);
+  });
+
+  run_team(team, [&](int w, SpinBarrier& sync) {
+    const std::int64_t g0 = gsplit[static_cast<std::size_t>(w)];
+    const std::int64_t g1 = gsplit[static_cast<std::size_t>(w) + 1];
+    const std::int64_t q0 = part_begin(chunks, team, w), q1 = part_begin(chunks, team, w + 1);
+    const std::int64_t c0 = std::min(g0 * kGroup, n), c1 = std::min(g1 * kGroup, n);
+    // Every sum starts at +0.
+    std::fill(second + c0 * n, second + c1 * n, 0.0);
+    std::fill(first + std::min(q0 * kChunk, n), first + std::min(q1 * kChunk, n), 0.0);
+    sync.arrive_and_wait();
+
+    BuildBlock blk;
+    blk.n = n;
+    blk.rows = rows;
+    blk.cols = cols;
+    blk.vv = vv;
+    blk.v2 = v2;
+    blk.first = first;
+    blk.second = second;
+    for (std::int64_t s0 = 0; s0 < nsamples; s0 += kBlock) {
+      blk.ns = std::min(kBlock, nsamples - s0);
+      // Basis values of this worker's share of the block's samples.
+      const std::int64_t sb = part_begin(blk.ns, team, w), se = part_begin(blk.ns, team, w + 1);
+      for (std::int64_t s = sb; s < se; ++s) {
+        const Sample& smp = atable[s0 + s];
+        vv[s] = smp.v + smp.v;
+        v2[s] = smp.v * (-2.0f);
+        basis_values(smp, freq, [&](std::int64_t j, float b) {
+          rows[((j / kChunk) * kBlock + s) * kChunk + j % kChunk] = b;
+          cols[j * kBlock + s] = b;
+        });
+      }
+      sync.arrive_and_wait();
+      build_part_fast(blk, g0, g1, q0, q1);
+      sync.arrive_and_wait();
+    }
+
+    mirror_columns(second, n, c0, c1);
+    sync.arrive_and_wait();
+    if (w != 0) return;
+    // Row and column 1 halved in this order, so entry (1, 1) ends divided by 4.
+    for (std::int64_t j = 0; j < n; ++j) {
+      second[j * n] /= 2.0;
+      second[j] /= 2.0;
+    }
+    for (std::int64_t j = 2; j <= n; ++j) {
+      const int jj = static_cast<int>(j);
+      const int h = index2h(hmax, jj), k = index2k(hmax, jj);
+      const float restraint = (wt + wt) * std::sqrt(static_cast<float>(h * h + k * k));
+      second[(j - 1) * n + (j - 1)] += static_cast<double>(restraint);
+    }
+  });
+  release_memory(work);
+}
+
+void perturb_derivatives(const Sample& s, int hmax, const double* first, const double* second,
+                         double* newfirst, double* newsecond, int threads) {
+  const std::int64_t n = coefficient_count(hmax);
+  const int team = static_cast<int>(std::clamp<std::int64_t>(threads, 1, std::max<std::int64_t>(1, n / 64)));
+  float* b = obtain_array<float>(static_cast<std::size_t>(n));
+  double* m2b = obtain_array<double>(static_cast<std::size_t>(n));
+  basis_values(s, pair_frequencies(hmax, n), [&](std::int64_t j, float v) { b[j] = v; });
+
+  const float vv = s.v + s.v;
+  newfirst[0] = first[0] + static_cast<double>((b[0] * vv) / 2.0f);
+  for (std::int64_t j = 1; j < n; ++j) newfirst[j] = first[j] + static_cast<double>(b[j] * vv);
+  for (std::int64_t j = 0; j < n; ++j) m2b[j] = -2.0 * static_cast<double>(b[j]);
+
+  const std::vector<std::int64_t> split =
+      balanced_split(n, team, [](std::int64_t k) { return static_cast<double>(k + 1); });
+  run_team(team, [&](int w, SpinBarrier& sync) {
+    const std::int64_t c0 = split[static_cast<std::size_t>(w)];
+    const std::int64_t c1 = split[static_cast<std::size_t>(w) + 1];
+    for (std::int64_t k = c0; k < c1; ++k) {
+      const double* __restrict src = second + k * n;
+      double* __restrict dst = newsecond + k * n;
+      const double bk = static_cast<double>(b[k]);
+      // Row and column 1 carry the halving of the build (d = 4 at (1, 1),
+      // 2 elsewhere in them); every other entry has d = 1, and x / 1 is x.
+      if (k == 0) {
+        dst[0] = src[0] + (m2b[0] * bk) / 4.0;
+        continue;
+      }
+      dst[0] = src[0] + (m2b[0] * bk) / 2.0;
+      for (std::int64_t j = 1; j <= k; ++j) dst[j] = src[j] + m2b[j] * bk;
+    }
+    sync.arrive_and_wait();
+    mirror_columns(newsecond, n, c0, c1);
+  });
+  release_memory(m2b);
+  release_memory(b);
+}
+
+}  // namespace zan::hartab

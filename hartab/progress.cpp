@@ -1,0 +1,62 @@
+#include "hartab/progress.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "library/base/output.hpp"
+
+namespace zan::hartab {
+
+namespace {
+
+std::string duration_text(double s) {
+  char buf[64];
+  if (s < 90) {
+    std::snprintf(buf, sizeof buf, "%.0f s", s);
+  } else if (s < 5400) {
+    std::snprintf(buf, sizeof buf, "%.0f min", s / 60);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.1f h", s / 3600);
+  }
+  return buf;
+}
+
+}  // namespace
+
+Progress::Progress() : tty_(isatty(STDERR_FILENO) == 1) {}
+
+void Progress::show(const std::string& line) {
+  std::string s = "\r\033[K" + line;
+  ssize_t w = ::write(STDERR_FILENO, s.data(), s.size());
+  (void)w;  // progress is a courtesy; a failed write changes nothing
+}
+
+void Progress::begin(std::string what, std::int64_t steps) {
+  what_ = std::move(what);
+  steps_ = steps;
+  start_ = last_ = std::chrono::steady_clock::now();
+  if (tty_) show("hartab: " + what_ + " ...");
+}
+
+void Progress::step(std::int64_t done) {
+  if (!tty_ || steps_ <= 0) return;
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_ < std::chrono::milliseconds(500) && done < steps_) return;
+  last_ = now;
+  double elapsed = std::chrono::duration<double>(now - start_).count();
+  std::string line = "hartab: " + what_ + " " + std::to_string(done) + " of " + std::to_string(steps_);
+  if (done > 0 && done < steps_) {
+    double left = elapsed / static_cast<double>(done) * static_cast<double>(steps_ - done);
+    line += ", about " + duration_text(left) + " left";
+  }
+  show(line);
+}
+
+void Progress::end() {
+  if (!tty_) return;
+  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  show("hartab: " + what_ + " done in " + duration_text(elapsed) + "\n");
+}
+
+}  // namespace zan::hartab

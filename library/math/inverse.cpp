@@ -1,0 +1,410 @@
+#include "library/math/inverse.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+#include "library/base/parallel.hpp"
+#include "library/base/process.hpp"
+
+// How the plain algorithm's sequence of roundings survives the speed-up:
+//  - Elimination: entry (j, k) receives a(j,k) = a(j,k) - a(i,k) * l(j,i) for
+//    i = 1, 2, ... in increasing order and, below the diagonal, ends divided
+//    by its pivot.  The blocked form (panel of kPanel pivots: diagonal
+//    block, the rows below it, the columns right of it, then the trailing
+//    matrix) applies exactly these updates to every entry, one multiply and
+//    one subtract at a time, in the same order; only the order between
+//    different entries changes.  The multipliers l replace the entries they
+//    came from, so L and U share a's storage.
+//  - Substitutions: a is transposed in place so that a row of L or U is
+//    contiguous, and the right-hand sides are taken in blocks of lanes, one
+//    lane each.  Every sum starts at +0 and runs over k in the stated order;
+//    several rows share the loads of y(k) but each keeps its own sum.
+//  - The forward sums of unit vector i skip the terms k < i: those are
+//    L(j,k) * (+0), which leave a running +0 unchanged as long as every L is
+//    finite.  When one is not, nothing is skipped.
+namespace zan::math {
+
+namespace {
+
+// One register of doubles on each target: a vector wider than the target's
+// registers would go through memory.
+typedef double d8 __attribute__((vector_size(64)));
+typedef double d4 __attribute__((vector_size(32)));
+typedef double d2 __attribute__((vector_size(16)));
+
+constexpr std::int64_t kPanel = 64;     // pivots per panel
+constexpr std::int64_t kMaxLanes = 32;  // right-hand sides per block, widest target
+constexpr std::int64_t kTile = 32;      // transposition tile
+
+inline double& at(double* a, std::int64_t n, std::int64_t j, std::int64_t k) { return a[k * n + j]; }
+
+// A barrier whose waiters spin (then yield) instead of sleeping: the phases
+// it separates are short and balanced, and waking a sleeping thread can cost
+// more than a phase.
+class SpinBarrier {
+ public:
+  explicit SpinBarrier(int count) : count_(count) {}
+  void arrive_and_wait() {
+    const unsigned gen = generation_.load(std::memory_order_acquire);
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
+      arrived_.store(0, std::memory_order_relaxed);
+      generation_.store(gen + 1, std::memory_order_release);
+      return;
+    }
+    for (int spins = 0; generation_.load(std::memory_order_acquire) == gen; ++spins) {
+      if (spins < 20000)
+        __builtin_ia32_pause();
+      else
+        std::this_thread::yield();
+    }
+  }
+
+ private:
+  const int count_;
+  std::atomic<int> arrived_{0};
+  std::atomic<unsigned> generation_{0};
+};
+
+// Runs body(worker, barrier) on `threads` workers that can wait for each
+// other between phases; returns when all are done.
+template <class F>
+void run_team(int threads, F&& body) {
+  SpinBarrier sync(threads);
+  parallel_for(threads, threads, [&](std::int64_t, std::int64_t, int w) { body(w, sync); });
+}
+
+inline std::int64_t part_begin(std::int64_t begin, std::int64_t end, int parts, int w) {
+  return begin + (end - begin) * w / parts;
+}
+
+int team_size(std::int64_t n, int threads) {
+  // Small orders are not worth a thread each; the bits do not depend on it.
+  const std::int64_t useful = std::max<std::int64_t>(1, (n + kPanel - 1) / kPanel);
+  return static_cast<int>(std::clamp<std::int64_t>(threads, 1, useful));
+}
+
+// --- elimination ----------------------------------------------------------
+
+// Pivots [i0, i1) within their own rows and columns.
+void factor_diagonal(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
+  for (std::int64_t i = i0; i < i1; ++i) {
+    const double piv = at(a, n, i, i);
+    double* li = a + i * n;
+    for (std::int64_t j = i + 1; j < i1; ++j) li[j] = li[j] / piv;
+    for (std::int64_t k = i + 1; k < i1; ++k) {
+      const double u = at(a, n, i, k);
+      double* ck = a + k * n;
+      for (std::int64_t j = i + 1; j < i1; ++j) ck[j] = ck[j] - u * li[j];
+    }
+  }
+}
+
+// Rows [r0, r1) below the panel, in the panel's columns.
+void factor_rows(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t r0,
+                 std::int64_t r1) {
+  for (std::int64_t i = i0; i < i1; ++i) {
+    const double piv = at(a, n, i, i);
+    double* __restrict li = a + i * n;
+    for (std::int64_t j = r0; j < r1; ++j) li[j] = li[j] / piv;
+    for (std::int64_t k = i + 1; k < i1; ++k) {
+      const double u = at(a, n, i, k);
+      double* __restrict ck = a + k * n;
+      for (std::int64_t j = r0; j < r1; ++j) ck[j] = ck[j] - u * li[j];
+    }
+  }
+}
+
+// The panel's rows in columns [k0, k1) right of the panel.
+void factor_columns(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t k0,
+                    std::int64_t k1) {
+  for (std::int64_t k = k0; k < k1; ++k) {
+    double* ck = a + k * n;
+    for (std::int64_t i = i0; i < i1; ++i) {
+      const double u = ck[i];
+      const double* li = a + i * n;
+      for (std::int64_t r = i + 1; r < i1; ++r) ck[r] = ck[r] - u * li[r];
+    }
+  }
+}
+
+// Trailing entries: RV vectors V of rows in each of C columns, held in
+// registers while the panel's nb updates are applied in order.
+template <class V, int RV, int C>
+[[gnu::always_inline]] inline void trail_tile(const double* l, std::int64_t n, std::int64_t nb,
+                                              const double* const* u, double* const* acc) {
+  constexpr int w = sizeof(V) / sizeof(double);
+  V x[RV][C];
+  for (int r = 0; r < RV; ++r)
+    for (int c = 0; c < C; ++c) std::memcpy(&x[r][c], acc[c] + w * r, sizeof(V));
+  for (std::int64_t i = 0; i < nb; ++i) {
+    for (int r = 0; r < RV; ++r) {
+      V li;
+      std::memcpy(&li, l + i * n + w * r, sizeof li);
+      for (int c = 0; c < C; ++c) x[r][c] = x[r][c] - u[c][i] * li;
+    }
+  }
+  for (int r = 0; r < RV; ++r)
+    for (int c = 0; c < C; ++c) std::memcpy(acc[c] + w * r, &x[r][c], sizeof(V));
+}
+
+// Columns k .. k+C-1, rows [i1, n), panel [i0, i1).
+template <class V, int RV, int C>
+[[gnu::always_inline]] inline void trail_columns(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                                 std::int64_t k) {
+  const std::int64_t nb = i1 - i0;
+  const double* l = a + i0 * n;
+  const double* u[C];
+  double* col[C];
+  for (int c = 0; c < C; ++c) {
+    col[c] = a + (k + c) * n;
+    u[c] = col[c] + i0;
+  }
+  constexpr int w = sizeof(V) / sizeof(double);
+  std::int64_t j = i1;
+  double* acc[C];
+  for (; j + w * RV <= n; j += w * RV) {
+    for (int c = 0; c < C; ++c) acc[c] = col[c] + j;
+    trail_tile<V, RV, C>(l + j, n, nb, u, acc);
+  }
+  for (; j + w <= n; j += w) {
+    for (int c = 0; c < C; ++c) acc[c] = col[c] + j;
+    trail_tile<V, 1, C>(l + j, n, nb, u, acc);
+  }
+  for (; j < n; ++j)
+    for (int c = 0; c < C; ++c) {
+      double v = col[c][j];
+      for (std::int64_t i = 0; i < nb; ++i) v = v - u[c][i] * l[i * n + j];
+      col[c][j] = v;
+    }
+}
+
+template <class V, int RV, int C>
+[[gnu::always_inline]] inline void trailing(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                            std::int64_t k0, std::int64_t k1) {
+  std::int64_t k = k0;
+  for (; k + C <= k1; k += C) trail_columns<V, RV, C>(a, n, i0, i1, k);
+  for (; k < k1; ++k) trail_columns<V, RV, 1>(a, n, i0, i1, k);
+}
+
+// --- substitutions --------------------------------------------------------
+// t is the transposed factor matrix: row j of L (k < j) and of U (k >= j)
+// are t[j*n + k].  y holds n rows of `ld` right-hand sides; the row kernels
+// work on the w*LV of them that start at y.
+
+// Forward sums of the RR rows j0 .. j0+RR-1, terms k from kstart.
+template <class V, int LV, int RR>
+[[gnu::always_inline]] inline void forward_rows(const double* t, std::int64_t n, double* y, std::int64_t ld,
+                                                std::int64_t kstart, std::int64_t j0) {
+  constexpr int w = sizeof(V) / sizeof(double);
+  V s[RR][LV];
+  const double* row[RR];
+  for (int r = 0; r < RR; ++r) {
+    row[r] = t + (j0 + r) * n;
+    for (int v = 0; v < LV; ++v) s[r][v] = V{};
+  }
+  for (std::int64_t k = kstart; k < j0; ++k)
+    for (int v = 0; v < LV; ++v) {
+      V yk;
+      std::memcpy(&yk, y + k * ld + w * v, sizeof yk);
+      for (int r = 0; r < RR; ++r) s[r][v] = s[r][v] + row[r][k] * yk;
+    }
+  for (int r = 0; r < RR; ++r) {
+    const std::int64_t j = j0 + r;
+    for (std::int64_t k = j0; k < j; ++k)
+      for (int v = 0; v < LV; ++v) {
+        V yk;
+        std::memcpy(&yk, y + k * ld + w * v, sizeof yk);
+        s[r][v] = s[r][v] + row[r][k] * yk;
+      }
+    for (int v = 0; v < LV; ++v) {
+      V e;
+      std::memcpy(&e, y + j * ld + w * v, sizeof e);
+      e = e - s[r][v];
+      std::memcpy(y + j * ld + w * v, &e, sizeof e);
+    }
+  }
+}
+
+// Backward sums of the RR rows j1, j1-1, ..., j1-RR+1, terms k = n-1 down.
+template <class V, int LV, int RR>
+[[gnu::always_inline]] inline void backward_rows(const double* t, std::int64_t n, double* y, std::int64_t ld,
+                                                 std::int64_t j1) {
+  constexpr int w = sizeof(V) / sizeof(double);
+  V s[RR][LV];
+  const double* row[RR];
+  for (int r = 0; r < RR; ++r) {
+    row[r] = t + (j1 - r) * n;
+    for (int v = 0; v < LV; ++v) s[r][v] = V{};
+  }
+  for (std::int64_t k = n - 1; k > j1; --k)
+    for (int v = 0; v < LV; ++v) {
+      V xk;
+      std::memcpy(&xk, y + k * ld + w * v, sizeof xk);
+      for (int r = 0; r < RR; ++r) s[r][v] = s[r][v] + row[r][k] * xk;
+    }
+  for (int r = 0; r < RR; ++r) {
+    const std::int64_t j = j1 - r;
+    for (std::int64_t k = j1; k > j; --k)
+      for (int v = 0; v < LV; ++v) {
+        V xk;
+        std::memcpy(&xk, y + k * ld + w * v, sizeof xk);
+        s[r][v] = s[r][v] + row[r][k] * xk;
+      }
+    const double diag = row[r][j];
+    for (int v = 0; v < LV; ++v) {
+      V e;
+      std::memcpy(&e, y + j * ld + w * v, sizeof e);
+      e = (e - s[r][v]) / diag;
+      std::memcpy(y + j * ld + w * v, &e, sizeof e);
+    }
+  }
+}
+
+// Columns c0 .. c0+lanes-1 of the inverse into y (lanes past n are junk).
+// The lanes are taken SB groups at a time against the same rows of t, so
+// that t is read from memory once per block of w*LV*SB lanes while only
+// w*LV of them are held in registers.
+template <class V, int LV, int R, int SB>
+[[gnu::always_inline]] inline void substitute(const double* t, std::int64_t n, double* y, std::int64_t c0,
+                                              bool skip) {
+  constexpr int w = sizeof(V) / sizeof(double), sub = w * LV, lanes = sub * SB;
+  static_assert(lanes <= kMaxLanes, "the work storage holds kMaxLanes right-hand sides");
+  for (std::int64_t j = 0; j < n; ++j)
+    for (int v = 0; v < lanes; ++v) y[j * lanes + v] = j == c0 + v ? 1.0 : 0.0;
+  const std::int64_t kstart = skip ? c0 : 0;
+  std::int64_t j = kstart;
+  for (; j + R <= n; j += R)
+    for (int b = 0; b < SB; ++b) forward_rows<V, LV, R>(t, n, y + b * sub, lanes, kstart, j);
+  for (; j < n; ++j)
+    for (int b = 0; b < SB; ++b) forward_rows<V, LV, 1>(t, n, y + b * sub, lanes, kstart, j);
+  j = n - 1;
+  for (; j + 1 >= R; j -= R)
+    for (int b = 0; b < SB; ++b) backward_rows<V, LV, R>(t, n, y + b * sub, lanes, j);
+  for (; j >= 0; --j)
+    for (int b = 0; b < SB; ++b) backward_rows<V, LV, 1>(t, n, y + b * sub, lanes, j);
+}
+
+// --- targets --------------------------------------------------------------
+
+struct Kernels {
+  void (*trailing)(double*, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
+  void (*substitute)(const double*, std::int64_t, double*, std::int64_t, bool);
+  int lanes;
+};
+
+[[gnu::target("avx512f")]] void trailing_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                                std::int64_t k0, std::int64_t k1) {
+  trailing<d8, 2, 4>(a, n, i0, i1, k0, k1);
+}
+[[gnu::target("avx512f")]] void substitute_avx512(const double* t, std::int64_t n, double* y, std::int64_t c0,
+                                                  bool skip) {
+  substitute<d8, 4, 4, 1>(t, n, y, c0, skip);
+}
+[[gnu::target("avx2")]] void trailing_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                           std::int64_t k0, std::int64_t k1) {
+  trailing<d4, 2, 4>(a, n, i0, i1, k0, k1);
+}
+[[gnu::target("avx2")]] void substitute_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0,
+                                             bool skip) {
+  substitute<d4, 4, 2, 2>(t, n, y, c0, skip);
+}
+void trailing_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t k0,
+                      std::int64_t k1) {
+  trailing<d2, 2, 4>(a, n, i0, i1, k0, k1);
+}
+void substitute_generic(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
+  substitute<d2, 4, 2, 4>(t, n, y, c0, skip);
+}
+
+// The widest instruction set the processor offers, capped by the
+// environment variable ZAN_SIMD ("avx2" or "generic") so that every path can
+// be run on one machine.  All paths give the same bits.
+Kernels select_kernels() {
+  __builtin_cpu_init();
+  const char* cap = std::getenv("ZAN_SIMD");
+  const std::string_view limit = cap != nullptr ? cap : "";
+  const bool allow512 = limit != "avx2" && limit != "generic";
+  const bool allow2 = limit != "generic";
+  if (allow512 && __builtin_cpu_supports("avx512f")) return {trailing_avx512, substitute_avx512, 32};
+  if (allow2 && __builtin_cpu_supports("avx2")) return {trailing_avx2, substitute_avx2, 32};
+  return {trailing_generic, substitute_generic, 32};
+}
+
+// Transposes the tile column q (and its mirror image) in place; false when
+// a strictly lower entry (a multiplier of L) is not finite.
+bool transpose_tile_column(double* a, std::int64_t n, std::int64_t q) {
+  bool finite = true;
+  const std::int64_t k0 = q * kTile, k1 = std::min(k0 + kTile, n);
+  for (std::int64_t j0 = 0; j0 <= k0; j0 += kTile) {
+    const std::int64_t j1 = std::min(j0 + kTile, n);
+    for (std::int64_t k = k0; k < k1; ++k)
+      for (std::int64_t j = j0; j < std::min(j1, k); ++j) {
+        const double lower = at(a, n, k, j);
+        finite = finite && std::isfinite(lower);
+        at(a, n, k, j) = at(a, n, j, k);
+        at(a, n, j, k) = lower;
+      }
+  }
+  return finite;
+}
+
+}  // namespace
+
+std::size_t inverse_work_bytes(std::int64_t n, int threads) {
+  if (n <= 0) return 0;
+  return static_cast<std::size_t>(team_size(n, threads)) * static_cast<std::size_t>(n) *
+         static_cast<std::size_t>(kMaxLanes) * sizeof(double);
+}
+
+std::size_t inverse_work_bytes(std::int64_t n) { return inverse_work_bytes(n, default_thread_count()); }
+
+void inverse(double* a, double* c, std::int64_t n) { inverse(a, c, n, default_thread_count()); }
+
+void inverse(double* a, double* c, std::int64_t n, int threads) {
+  if (n <= 0) return;
+  const Kernels kern = select_kernels();
+  const int team = team_size(n, threads);
+  const std::int64_t per_worker = n * kMaxLanes;
+  double* ybuf = obtain_array<double>(static_cast<std::size_t>(team) * static_cast<std::size_t>(per_worker));
+  const std::int64_t tiles = (n + kTile - 1) / kTile;
+  const std::int64_t blocks = (n + kern.lanes - 1) / kern.lanes;
+  std::atomic<bool> all_finite{true};
+  std::atomic<std::int64_t> next_block{0};
+
+  run_team(team, [&](int w, SpinBarrier& sync) {
+    for (std::int64_t i0 = 0; i0 < n; i0 += kPanel) {
+      const std::int64_t i1 = std::min(i0 + kPanel, n);
+      if (w == 0) factor_diagonal(a, n, i0, i1);
+      sync.arrive_and_wait();
+      factor_rows(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1));
+      factor_columns(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1));
+      sync.arrive_and_wait();
+      kern.trailing(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1));
+      sync.arrive_and_wait();
+    }
+    bool finite = true;
+    for (std::int64_t q = w; q < tiles; q += team) finite = transpose_tile_column(a, n, q) && finite;
+    if (!finite) all_finite.store(false);
+    sync.arrive_and_wait();
+
+    const bool skip = all_finite.load();
+    double* y = ybuf + w * per_worker;
+    const std::int64_t lanes = kern.lanes;
+    for (std::int64_t b = next_block.fetch_add(1); b < blocks; b = next_block.fetch_add(1)) {
+      const std::int64_t c0 = b * lanes;
+      kern.substitute(a, n, y, c0, skip);
+      for (std::int64_t v = 0; v < std::min(lanes, n - c0); ++v) {
+        double* cc = c + (c0 + v) * n;
+        for (std::int64_t j = 0; j < n; ++j) cc[j] = y[j * lanes + v];
+      }
+    }
+  });
+  release_memory(ybuf);
+}
+
+}  // namespace zan::math

@@ -1,0 +1,32 @@
+// Inversion of a square 8-byte matrix by elimination without pivoting.
+//
+// The result is the contract: every entry of c comes from the same sequence
+// of roundings as the plain algorithm (eliminate row by row, then one
+// forward and one backward substitution per column of the identity, each
+// sum accumulated from zero in its stated order and subtracted once).  The
+// work is blocked, vectorised across rows or right-hand sides and split
+// over threads without changing any entry's sequence, so a zero or
+// vanishing pivot gives exactly the plain algorithm's infinities and
+// non-numbers, and the bits never depend on the number of threads.  The
+// environment variable ZAN_SIMD ("avx2", "generic") caps the instruction set
+// used, so that every path can be tested on one machine; the bits are the
+// same on all of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zan::math {
+
+// c = a^-1 for the n x n column-major matrices a and c (no shared storage).
+// a is overwritten: it ends holding the factors, transposed.  Uses all
+// threads (default_thread_count()).
+void inverse(double* a, double* c, std::int64_t n);
+void inverse(double* a, double* c, std::int64_t n, int threads);
+
+// Bytes of working storage inverse obtains for order n with the given
+// number of threads, or with default_thread_count() threads.
+std::size_t inverse_work_bytes(std::int64_t n, int threads);
+std::size_t inverse_work_bytes(std::int64_t n);
+
+}  // namespace zan::math
