@@ -1,15 +1,13 @@
 #include "hartab/fourier.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <string_view>
-#include <thread>
 
 #include "library/base/parallel.hpp"
+#include "library/base/simd.hpp"
 #include "library/base/process.hpp"
 
 namespace zan::hartab {
@@ -38,41 +36,6 @@ inline float phase(int ndim, float fh, float fk, const float* angles) {
 std::int64_t coefficient_count(int hmax) {
   const std::int64_t side = 2 * static_cast<std::int64_t>(hmax) + 1;
   return side * side;
-}
-
-// A barrier whose waiters spin (then yield) instead of sleeping: the phases
-// it separates are short and balanced, and waking a sleeping thread can cost
-// more than a phase.
-class SpinBarrier {
- public:
-  explicit SpinBarrier(int count) : count_(count) {}
-  void arrive_and_wait() {
-    const unsigned gen = generation_.load(std::memory_order_acquire);
-    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
-      arrived_.store(0, std::memory_order_relaxed);
-      generation_.store(gen + 1, std::memory_order_release);
-      return;
-    }
-    for (int spins = 0; generation_.load(std::memory_order_acquire) == gen; ++spins) {
-      if (spins < 20000)
-        __builtin_ia32_pause();
-      else
-        std::this_thread::yield();
-    }
-  }
-
- private:
-  const int count_;
-  std::atomic<int> arrived_{0};
-  std::atomic<unsigned> generation_{0};
-};
-
-// Runs body(worker, barrier) on `threads` workers that can wait for each
-// other between phases; returns when all are done.
-template <class F>
-void run_team(int threads, F&& body) {
-  SpinBarrier sync(threads);
-  parallel_for(threads, threads, [&](std::int64_t, std::int64_t, int w) { body(w, sync); });
 }
 
 // Contiguous part w of [0, count) for `parts` workers.
@@ -324,15 +287,15 @@ void build_part_generic(const BuildBlock& blk, std::int64_t g0, std::int64_t g1,
 
 using BuildPart = void (*)(const BuildBlock&, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
 
-// The widest instruction set the processor offers, capped by the
-// environment variable ZAN_SIMD ("avx2" or "generic") so that every path can
-// be run on one machine.  All paths give the same bits.
 BuildPart select_build_part() {
-  __builtin_cpu_init();
-  const char* cap = std::getenv("ZAN_SIMD");
-  const std::string_view limit = cap != nullptr ? cap : "";
-  if (limit != "avx2" && limit != "generic" && __builtin_cpu_supports("avx512f")) return build_part_avx512;
-  if (limit != "generic" && __builtin_cpu_supports("avx2")) return build_part_avx2;
+  switch (simd_level()) {
+    case SimdLevel::avx512:
+      return build_part_avx512;
+    case SimdLevel::avx2:
+      return build_part_avx2;
+    case SimdLevel::generic:
+      break;
+  }
   return build_part_generic;
 }
 

@@ -4,6 +4,7 @@
 // on the number of threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <thread>
@@ -41,6 +42,44 @@ void parallel_for(int threads, std::int64_t count, F&& f) {
   for (auto& th : pool) th.join();
   for (auto& e : errors)
     if (e) std::rethrow_exception(e);
+}
+
+// A barrier whose waiters spin (then yield) instead of sleeping: the phases
+// it separates are short and balanced, and waking a sleeping thread can cost
+// more than a phase.
+class SpinBarrier {
+ public:
+  explicit SpinBarrier(int count) : count_(count) {}
+  void arrive_and_wait() {
+    const unsigned gen = generation_.load(std::memory_order_acquire);
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
+      arrived_.store(0, std::memory_order_relaxed);
+      generation_.store(gen + 1, std::memory_order_release);
+      return;
+    }
+    for (int spins = 0; generation_.load(std::memory_order_acquire) == gen; ++spins) {
+      if (spins < 20000) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      } else {
+        std::this_thread::yield();
+      }
+    }
+  }
+
+ private:
+  const int count_;
+  std::atomic<int> arrived_{0};
+  std::atomic<unsigned> generation_{0};
+};
+
+// Runs body(worker, barrier) on `threads` workers that can wait for each
+// other between phases; returns when all are done.
+template <class F>
+void run_team(int threads, F&& body) {
+  SpinBarrier sync(threads);
+  parallel_for(threads, threads, [&](std::int64_t, std::int64_t, int w) { body(w, sync); });
 }
 
 }  // namespace zan

@@ -5,10 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
-#include <thread>
 
 #include "library/base/parallel.hpp"
+#include "library/base/simd.hpp"
 #include "library/base/process.hpp"
 
 // How the plain algorithm's sequence of roundings survives the speed-up:
@@ -42,41 +41,6 @@ constexpr std::int64_t kMaxLanes = 32;  // right-hand sides per block, widest ta
 constexpr std::int64_t kTile = 32;      // transposition tile
 
 inline double& at(double* a, std::int64_t n, std::int64_t j, std::int64_t k) { return a[k * n + j]; }
-
-// A barrier whose waiters spin (then yield) instead of sleeping: the phases
-// it separates are short and balanced, and waking a sleeping thread can cost
-// more than a phase.
-class SpinBarrier {
- public:
-  explicit SpinBarrier(int count) : count_(count) {}
-  void arrive_and_wait() {
-    const unsigned gen = generation_.load(std::memory_order_acquire);
-    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
-      arrived_.store(0, std::memory_order_relaxed);
-      generation_.store(gen + 1, std::memory_order_release);
-      return;
-    }
-    for (int spins = 0; generation_.load(std::memory_order_acquire) == gen; ++spins) {
-      if (spins < 20000)
-        __builtin_ia32_pause();
-      else
-        std::this_thread::yield();
-    }
-  }
-
- private:
-  const int count_;
-  std::atomic<int> arrived_{0};
-  std::atomic<unsigned> generation_{0};
-};
-
-// Runs body(worker, barrier) on `threads` workers that can wait for each
-// other between phases; returns when all are done.
-template <class F>
-void run_team(int threads, F&& body) {
-  SpinBarrier sync(threads);
-  parallel_for(threads, threads, [&](std::int64_t, std::int64_t, int w) { body(w, sync); });
-}
 
 inline std::int64_t part_begin(std::int64_t begin, std::int64_t end, int parts, int w) {
   return begin + (end - begin) * w / parts;
@@ -321,17 +285,15 @@ void substitute_generic(const double* t, std::int64_t n, double* y, std::int64_t
   substitute<d2, 4, 2, 4>(t, n, y, c0, skip);
 }
 
-// The widest instruction set the processor offers, capped by the
-// environment variable ZAN_SIMD ("avx2" or "generic") so that every path can
-// be run on one machine.  All paths give the same bits.
 Kernels select_kernels() {
-  __builtin_cpu_init();
-  const char* cap = std::getenv("ZAN_SIMD");
-  const std::string_view limit = cap != nullptr ? cap : "";
-  const bool allow512 = limit != "avx2" && limit != "generic";
-  const bool allow2 = limit != "generic";
-  if (allow512 && __builtin_cpu_supports("avx512f")) return {trailing_avx512, substitute_avx512, 32};
-  if (allow2 && __builtin_cpu_supports("avx2")) return {trailing_avx2, substitute_avx2, 32};
+  switch (simd_level()) {
+    case SimdLevel::avx512:
+      return {trailing_avx512, substitute_avx512, 32};
+    case SimdLevel::avx2:
+      return {trailing_avx2, substitute_avx2, 32};
+    case SimdLevel::generic:
+      break;
+  }
   return {trailing_generic, substitute_generic, 32};
 }
 
