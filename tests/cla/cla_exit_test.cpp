@@ -9,20 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/cla/tool_options.hpp"
 #include "tests/support/child.hpp"
 
 namespace zan::cla {
 namespace {
 
 using Args = std::vector<std::string>;
-
-void register_tool_options() {
-  cla_init();
-  cla_register("-h", "--hmax", "maximal Fourier coefficient index", 1, "0");
-  cla_register("-w", "--wt", "weight for Maximum Entropy restraint", 2, "1.0");
-  cla_register("-c", "--ccv", "complete cross-validate the result", 6, ".false.");
-  cla_register("-s", "--start", "example to start with (useful for restarts", 1, "1");
-}
+using test::register_tool_options;
 
 // Output of the tool's usage request; the exact text is checked elsewhere,
 // here it only has to be what cla_help writes.

@@ -1,5 +1,6 @@
 // Matching, retrieval, conversion and the free-argument walk, in-process.
 #include "cla/cla.hpp"
+#include "tests/cla/tool_options.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,7 @@ namespace zan::cla {
 namespace {
 
 using Args = std::vector<std::string>;
-
-// The four options of the Fourier table tool.
-void register_tool_options() {
-  cla_init();
-  cla_register("-h", "--hmax", "maximal Fourier coefficient index", 1, "0");
-  cla_register("-w", "--wt", "weight for Maximum Entropy restraint", 2, "1.0");
-  cla_register("-c", "--ccv", "complete cross-validate the result", 6, ".false.");
-  cla_register("-s", "--start", "example to start with (useful for restarts", 1, "1");
-}
+using test::register_tool_options;
 
 std::string get_char(std::string_view key) {
   FixedText<80> v("unchanged?");

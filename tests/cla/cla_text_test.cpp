@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/cla/tool_options.hpp"
 #include "tests/support/child.hpp"
 
 namespace zan::cla {
 namespace {
+
+using test::register_tool_options;
 
 std::string lines(std::initializer_list<std::string_view> ls) {
   std::string s;
@@ -20,14 +23,6 @@ std::string lines(std::initializer_list<std::string_view> ls) {
     s += '\n';
   }
   return s;
-}
-
-void register_tool_options() {
-  cla_init();
-  cla_register("-h", "--hmax", "maximal Fourier coefficient index", 1, "0");
-  cla_register("-w", "--wt", "weight for Maximum Entropy restraint", 2, "1.0");
-  cla_register("-c", "--ccv", "complete cross-validate the result", 6, ".false.");
-  cla_register("-s", "--start", "example to start with (useful for restarts", 1, "1");
 }
 
 const std::string tool_usage = lines({
