@@ -233,6 +233,9 @@ int run(int argc, char** argv) {
         }
       }
       progress.step(i0 + batch - opt.start);
+      // Nobody will read the rest: stop instead of computing it (the exit
+      // reports the failed output).
+      if (o.failed()) terminate_process(kRefused);
     }
     progress.end();
     o.put("}}");
