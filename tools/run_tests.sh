@@ -22,6 +22,6 @@ fi
 
 preset=${1:-release}
 jobs=$(nproc)
-cmake --preset "$preset"
+cmake --preset "$preset" -DZAN_REQUIRE_REFERENCES=ON
 cmake --build --preset "$preset" -j "$jobs"
 ctest --preset "$preset" -j "$jobs"
