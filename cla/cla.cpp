@@ -77,7 +77,7 @@ std::size_t equals_position(std::string_view a) {
   return p == std::string_view::npos ? 0 : p + 1;
 }
 
-// Both the retrieval and the presence test name an undeclared key so.
+// Keyed and positional retrieval name an undeclared key so.
 [[noreturn]] void unknown_retrieval(const Arg& key) {
   cla_message(std::string("Error: You tried to retrieve an unknown command line argument: ") +
               std::string(key.trimmed()));

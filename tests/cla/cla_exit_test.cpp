@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -60,6 +63,20 @@ TEST(ClaExit, UsageSwitchAsFirstArgument) {
     EXPECT_EQ(r.out, usage);
     EXPECT_EQ(r.err, "");
   }
+}
+
+TEST(ClaExit, UsageTextThatCannotBeWrittenIsNotSuccess) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const test::ChildResult r = test::run_in_child([] {
+    const int fd = open("/dev/full", O_WRONLY);
+    dup2(fd, 1);
+    close(fd);
+    register_tool_options();
+    cla_set_arguments({"--help"});
+    cla_validate("hartab");
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("standard output could not be written"), std::string::npos) << r.err;
 }
 
 TEST(ClaExit, RegistrationErrors) {
