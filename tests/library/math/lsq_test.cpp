@@ -264,6 +264,24 @@ TEST_F(Lsq, EqualSumIsAcceptedAndDeviationsFollow) {
   EXPECT_EQ(sigma, static_cast<float>(std::sqrt(0.2 * static_cast<double>(2.5f))));
 }
 
+// Two parameters already at their optimum with so many observations that
+// n (nobs - 1) does not fit a 4-byte integer: s^2 = 1.2e10 / 3e9 = 4.
+void many_observations_model(int, const double*, int& nobs, double& sum, double* dmat, double*, int mode) {
+  nobs = 1'500'000'001;
+  sum = 1.2e10;
+  if (mode == 1) dmat[0] = dmat[3] = 1.0;
+}
+
+TEST_F(Lsq, DivisorOfTheDeviationsDoesNotOverflow) {
+  float p[2] = {1.0f, -2.0f}, sigma[2] = {};
+  double shift[2] = {};
+  lsqlm(2, p, sigma, shift, many_observations_model);
+  EXPECT_EQ(p[0], 1.0f);
+  EXPECT_EQ(p[1], -2.0f);
+  EXPECT_EQ(sigma[0], 2.0f);
+  EXPECT_EQ(sigma[1], 2.0f);
+}
+
 // sum = x^2 near 0 and large beyond |x| = 2; the normal matrix is the given
 // curvature and the right-hand side overshoots twentyfold, so the first
 // steps are rejected and the damping grows from the smallest singular value.
