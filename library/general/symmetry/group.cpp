@@ -42,18 +42,18 @@ float wrap_unit(float t) {
     if (t < 0.0f) t += 1.0f;
   }
   // -1e-7 becomes 0.99999994 above; that is 12 twelfths, not 0.
-  if (t - 1.0f < 1.0e-4f && t - 1.0f > -1.0e-4f) t = 0.0f;
-  return t;
+  return snap_one(t);
 }
 
 // Component of p_t + cen/12 as the closure test compares it: one
 // subtraction of 1, then the snap of multop.
-inline std::int64_t centred_twelfths(float pt, float c12) {
+inline float centred(float pt, float c12) {
   float v = pt + c12;
   if (v >= 1.0f) v -= 1.0f;
-  if (v - 1.0f < 1.0e-4f && v - 1.0f > -1.0e-4f) v = 0.0f;
-  return nint(12.0f * v);
+  return snap_one(v);
 }
+
+inline std::int64_t centred_twelfths(float pt, float c12) { return nint(12.0f * centred(pt, c12)); }
 
 [[noreturn]] void missing_product(std::int32_t n, const SymOp* ops, std::int32_t i, std::int32_t j) {
   SymOp p;
@@ -73,12 +73,7 @@ bool product_in_list(std::int32_t n, const SymOp* ops, std::int32_t ncen, const 
   multop(opat(ops, i), opat(ops, j), p);
   for (std::int32_t k = 0; k < ncen; ++k) {
     SymOp q = p;
-    for (int r = 1; r <= 3; ++r) {
-      float v = p.t(r) + c12[k][static_cast<std::size_t>(r - 1)];
-      if (v >= 1.0f) v -= 1.0f;
-      if (v - 1.0f < 1.0e-4f && v - 1.0f > -1.0e-4f) v = 0.0f;
-      q.t(r) = v;
-    }
+    for (int r = 1; r <= 3; ++r) q.t(r) = centred(p.t(r), c12[k][static_cast<std::size_t>(r - 1)]);
     if (isinop(n, ops, q)) return true;
   }
   return false;

@@ -55,9 +55,11 @@ inline std::int64_t nint(float x) {
 // True only for the exact identity, translation included: (x+1, y, z) is not.
 bool identity(const SymOp& op);
 
-// c = a applied first, then b; translations brought back towards [0, 1) with
-// one subtraction, one addition and a snap of values within 1e-4 of 1 to 0.
-// c must not be a or b.  Inline: the closure test runs it for every pair.
+// 0 for a value within 1e-4 of 1: a sum of fractions that should have
+// wrapped to 0 but rounded just below 1.  Every normalisation of
+// translations ends with it.
+inline float snap_one(float v) { return v - 1.0f < 1.0e-4f && v - 1.0f > -1.0e-4f ? 0.0f : v; }
+
 // Component i of the translation of multop(a, b, c), for code that needs
 // the translation alone with the same bits.
 inline float product_translation(const SymOp& a, const SymOp& b, int i) {
@@ -66,10 +68,12 @@ inline float product_translation(const SymOp& a, const SymOp& b, int i) {
   float v = s + b.t(i);
   if (v >= 1.0f) v -= 1.0f;
   if (v < 0.0f) v += 1.0f;
-  if (v - 1.0f < 1.0e-4f && v - 1.0f > -1.0e-4f) v = 0.0f;
-  return v;
+  return snap_one(v);
 }
 
+// c = a applied first, then b; translations brought back towards [0, 1) with
+// one subtraction, one addition and snap_one.  c must not be a or b.
+// Inline: the closure test runs it for every pair.
 inline void multop(const SymOp& a, const SymOp& b, SymOp& c) {
   for (int i = 1; i <= 3; ++i) {
     for (int j = 1; j <= 3; ++j) {
