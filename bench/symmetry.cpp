@@ -1,5 +1,6 @@
 // checkgroup followed by getsgname on the 48-operator cubic groups, the call
 // programs make for every structure they read.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -72,8 +73,18 @@ void run(benchmark::State& state, const Group& g, const char* want) {
     state.SkipWithError(("unexpected group: " + name.str()).c_str());
     return;
   }
+  // A program meets a new list each time: alternate between the list and
+  // the same group with its operators in reverse order, so that no check
+  // is answered by the one before it.
+  Group reversed = g;
+  std::reverse(reversed.reps.begin() + 1, reversed.reps.end());
   auto& c = zan::sym::crystal;
+  bool flip = false;
   for (auto _ : state) {
+    state.PauseTiming();
+    load(flip ? reversed : g);
+    flip = !flip;
+    state.ResumeTiming();
     zan::sym::checkgroup(c.nops, c.ops.data(), c.ncen, c.cen.data());
     zan::sym::getsgname(name);
     benchmark::DoNotOptimize(name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "library/base/format.hpp"
@@ -333,6 +334,29 @@ std::string subtract_too_long_message(std::int32_t n) {
   return s;
 }
 
+namespace {
+
+// The last list whose closure was confirmed, after normalisation.  Programs
+// check a list and then name it, which checks it again; the verdict
+// depends on nothing but these bits, so an identical list is closed too.
+struct ClosedList {
+  std::vector<SymOp> ops;
+  std::vector<Centring> cen;
+
+  bool same(std::int32_t n, const SymOp* o, std::int32_t ncen, const Centring* c) const {
+    return static_cast<std::size_t>(n) == ops.size() && static_cast<std::size_t>(ncen) == cen.size() &&
+           std::memcmp(ops.data(), o, ops.size() * sizeof(SymOp)) == 0 &&
+           std::memcmp(cen.data(), c, cen.size() * sizeof(Centring)) == 0;
+  }
+  void remember(std::int32_t n, const SymOp* o, std::int32_t ncen, const Centring* c) {
+    ops.assign(o, o + n);
+    cen.assign(c, c + ncen);
+  }
+};
+ClosedList last_closed;
+
+}  // namespace
+
 void checkgroup(std::int32_t n, SymOp* ops, std::int32_t ncen, const Centring* cen) {
   for (std::int32_t i = 1; i <= n; ++i) {
     SymOp& op = opat(ops, i);
@@ -355,10 +379,13 @@ void checkgroup(std::int32_t n, SymOp* ops, std::int32_t ncen, const Centring* c
     for (std::size_t r = 0; r < 3; ++r) c12v[k][r] = cen[k][r] / 12.0f;
   const Centring* c12 = c12v.data();
 
-  if (small_integer_rotations(n, ops) && check_closure_indexed(n, ops, ncen, cen, c12)) return;
-  for (std::int32_t i = 1; i <= n; ++i)
-    for (std::int32_t j = 1; j <= n; ++j)
-      if (!product_in_list(n, ops, ncen, c12, i, j)) missing_product(n, ops, i, j);
+  if (n > 0 && ncen >= 0 && last_closed.same(n, ops, ncen, cen)) return;
+  if (!(small_integer_rotations(n, ops) && check_closure_indexed(n, ops, ncen, cen, c12))) {
+    for (std::int32_t i = 1; i <= n; ++i)
+      for (std::int32_t j = 1; j <= n; ++j)
+        if (!product_in_list(n, ops, ncen, c12, i, j)) missing_product(n, ops, i, j);
+  }
+  if (n > 0 && ncen >= 0) last_closed.remember(n, ops, ncen, cen);
 }
 
 void findlatticeclass(std::int32_t n, const SymOp* ops, FixedText<4>& latclass) {

@@ -201,6 +201,21 @@ TEST(Checkgroup, SameVerdictAndFirstFailingPairAsTheLiteralTest) {
   EXPECT_GT(failures, 20);
 }
 
+TEST(Checkgroup, AListCheckedBeforeDoesNotVouchForAChangedCopy) {
+  // A confirmed list is remembered; a copy that differs in one bit must be
+  // checked afresh.
+  std::vector<SymOp> ops = generate({"z,x,y", "-y,x,z", "-x,-y,-z"});
+  check(ops, F);
+  check(ops, F);
+  std::vector<SymOp> damaged = ops;
+  damaged[5].t(2) += 0.5f;
+  const auto want = literal_closure(damaged, F);
+  ASSERT_TRUE(want);
+  const test::ChildResult r = test::run_in_child([&] { check(damaged, F); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.ends_with(errmes_report(missing_product_message(want->first, want->second))));
+}
+
 TEST(LatticeAndPointGroup, ClassesOfStandardSettings) {
   struct Case {
     std::vector<SymOp> ops;
