@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "library/base/format.hpp"
 #include "library/base/numread.hpp"
 #include "library/base/output.hpp"
 #include "library/base/process.hpp"
@@ -290,10 +291,7 @@ void cla_help(std::string_view progname) {
     std::string s = " ";
     s += e.key.trimmed();
     s += ' ';
-    const std::string_view lk = e.longkey.trimmed();
-    const std::string_view cut = lk.substr(0, 24);
-    s.append(24 - cut.size(), ' ');
-    s += cut;
+    put_a(s, e.longkey.trimmed(), 24);  // right-aligned, cut to 24
     s += ":    ";
     s += e.description.trimmed();
     if (e.kind != cla_kind_flag) {

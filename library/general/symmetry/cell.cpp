@@ -192,6 +192,35 @@ void clrrsl() {
   crystal.rslflt3 = -9999.0f;
 }
 
+namespace {
+
+// x := M x for a packed upper triangle by rows (bmat, binv).
+void times_upper(const std::array<float, 6>& q, float& x, float& y, float& z) {
+  const float u = q[0] * x + q[1] * y + q[2] * z;
+  const float v = q[3] * y + q[4] * z;
+  const float w = q[5] * z;
+  x = u, y = v, z = w;
+}
+
+// x := M x for a packed lower triangle by rows (cmat, cinv).
+void times_lower(const std::array<float, 6>& m, float& x, float& y, float& z) {
+  const float u = m[0] * x;
+  const float v = m[1] * x + m[2] * y;
+  const float w = m[3] * x + m[4] * y + m[5] * z;
+  x = u, y = v, z = w;
+}
+
+// g := M^T g for a packed lower triangle by rows: gradients transform with
+// the transpose of the coordinates' matrix.
+void times_lower_transposed(const std::array<float, 6>& m, float& g1, float& g2, float& g3) {
+  const float t1 = m[0] * g1 + m[1] * g2 + m[3] * g3;
+  const float t2 = m[2] * g2 + m[4] * g3;
+  const float t3 = m[5] * g3;
+  g1 = t1, g2 = t2, g3 = t3;
+}
+
+}  // namespace
+
 void fixcor(std::span<float, 3> xyz, char from, char to) {
   from = upcase(from);
   to = upcase(to);
@@ -202,18 +231,10 @@ void fixcor(std::span<float, 3> xyz, char from, char to) {
   const Crystal& k = crystal;
   if (from == 'B') {
     need_cell();
-    const auto& q = k.binv;
-    const float u = q[0] * x + q[1] * y + q[2] * z;
-    const float v = q[3] * y + q[4] * z;
-    const float w = q[5] * z;
-    x = u, y = v, z = w;
+    times_upper(k.binv, x, y, z);
   } else if (from == 'C') {
     need_cell();
-    const auto& r = k.cinv;
-    const float u = r[0] * x;
-    const float v = r[1] * x + r[2] * y;
-    const float w = r[3] * x + r[4] * y + r[5] * z;
-    x = u, y = v, z = w;
+    times_lower(k.cinv, x, y, z);
   } else if (from == 'G') {
     need_grid();
     x = x / static_cast<float>(k.grid[0]);
@@ -223,18 +244,10 @@ void fixcor(std::span<float, 3> xyz, char from, char to) {
 
   if (to == 'B') {
     need_cell();
-    const auto& p = k.bmat;
-    const float X = p[0] * x + p[1] * y + p[2] * z;
-    const float Y = p[3] * y + p[4] * z;
-    const float Z = p[5] * z;
-    x = X, y = Y, z = Z;
+    times_upper(k.bmat, x, y, z);
   } else if (to == 'C') {
     need_cell();
-    const auto& m = k.cmat;
-    const float X = m[0] * x;
-    const float Y = m[1] * x + m[2] * y;
-    const float Z = m[3] * x + m[4] * y + m[5] * z;
-    x = X, y = Y, z = Z;
+    times_lower(k.cmat, x, y, z);
   } else if (to == 'G') {
     need_grid();
     x = x * static_cast<float>(k.grid[0]);
@@ -255,11 +268,7 @@ void fixgrd(std::span<float, 3> g, char from, char to) {
   const Crystal& k = crystal;
   if (from == 'C') {
     need_cell();
-    const auto& m = k.cmat;
-    const float t1 = m[0] * g1 + m[1] * g2 + m[3] * g3;
-    const float t2 = m[2] * g2 + m[4] * g3;
-    const float t3 = m[5] * g3;
-    g1 = t1, g2 = t2, g3 = t3;
+    times_lower_transposed(k.cmat, g1, g2, g3);
   } else if (from == 'G') {
     need_grid();
     g1 = g1 * static_cast<float>(k.grid[0]);
@@ -269,11 +278,7 @@ void fixgrd(std::span<float, 3> g, char from, char to) {
 
   if (to == 'C') {
     need_cell();
-    const auto& r = k.cinv;
-    const float t1 = r[0] * g1 + r[1] * g2 + r[3] * g3;
-    const float t2 = r[2] * g2 + r[4] * g3;
-    const float t3 = r[5] * g3;
-    g1 = t1, g2 = t2, g3 = t3;
+    times_lower_transposed(k.cinv, g1, g2, g3);
   } else if (to == 'G') {
     need_grid();
     g1 = g1 / static_cast<float>(k.grid[0]);
