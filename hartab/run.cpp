@@ -151,7 +151,7 @@ int run(int argc, char** argv) {
   auto times = [](std::uint64_t a, std::uint64_t b) { return checked_mul(a, b).value_or(~std::uint64_t{0}); };
   const std::uint64_t inv_work = math::inverse_work_bytes(n);
   const std::uint64_t kept = sum({2 * vec_bytes, mat_bytes});
-  const std::uint64_t per_worker = sum({2 * vec_bytes, 2 * mat_bytes, inv_work});
+  const std::uint64_t per_worker = sum({2 * vec_bytes, times(2, mat_bytes), inv_work});
   const std::uint64_t build_work = calc_derivatives_work_bytes(opt.hmax, threads);
   const std::int64_t loo_fits = opt.ccv ? std::max<std::int64_t>(0, N - opt.start + 1) : 0;
   int workers = static_cast<int>(std::clamp<std::int64_t>(loo_fits, 1, threads));
