@@ -11,38 +11,14 @@
 #include <vector>
 
 #include "library/general/model/registry.hpp"
+#include "tests/library/general/model/model_state.hpp"
 
 namespace {
 
 using namespace zan::model;
 
-// The registry as the library start-up leaves it.
-void reset_model() {
-  catoms.atmsys = 'C';
-  groups.ngrp = 0;
-  groups.grpcur = -1;
-  specific.nchs = 0;
-  specific.chscur = -1;
-  generic.nchg = 0;
-  generic.chgcur = -1;
-  specific.nrss = 0;
-  specific.rsscur = -1;
-  clratm();
-  clrrsg();
-  getchg(",,,,");
-  getchs(",,,,");
-  specific.chschg[1] = 1;
-}
-
-Name4 residue_name(std::int32_t i) {
-  static constexpr char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  char s[4];
-  for (int k = 3; k >= 0; --k) {
-    s[k] = digits[i % 36];
-    i /= 36;
-  }
-  return Name4(std::string_view(s, 4));
-}
+using test::fresh_model;
+using test::name_of;
 
 struct Query {
   Name4 residue;
@@ -53,11 +29,11 @@ const AtomName atom_names[3] = {"N", "CA", "C"};
 
 // Residue i holds 2 atoms when i is even, 3 when odd.
 std::vector<Query> build(std::int32_t natm) {
-  reset_model();
+  fresh_model();
   std::vector<Query> all;
   std::int32_t made = 0;
   for (std::int32_t r = 0; made < natm; ++r) {
-    const Name4 res = residue_name(r);
+    const Name4 res = name_of(r);
     all.push_back({res, AtomName()});
     for (int k = 0; k < 2 + (r % 2) && made < natm; ++k, ++made) {
       getatm("A", res, atom_names[k]);

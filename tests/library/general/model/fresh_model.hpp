@@ -1,6 +1,5 @@
-// What the library start-up leaves in the registry and the crystal state,
-// for tests written before the start-up itself exists: empty tables, the
-// model held in "C", and the default chain type and chain as record 1.
+// The test fixture over the start-up state, and the comparison of
+// process-ending calls with the report they must produce.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,37 +9,10 @@
 
 #include "library/general/diag/internalerror.hpp"
 #include "library/general/diag/report.hpp"
-#include "library/general/model/registry.hpp"
-#include "library/general/symmetry/cell.hpp"
+#include "tests/library/general/model/model_state.hpp"
 #include "tests/support/child.hpp"
 
 namespace zan::model::test {
-
-inline void fresh_model() {
-  sym::crystal.cellset = 0;
-  sym::crystal.gridset = 0;
-  sym::crystal.grid = {-9999, -9999, -9999};
-  sym::clrrsl();
-  catoms.atmsys = 'C';
-  // Counts are reset directly, as the start-up does.
-  groups.ngrp = 0;
-  groups.grpcur = -1;
-  specific.nchs = 0;
-  specific.chscur = -1;
-  generic.nchg = 0;
-  generic.chgcur = -1;
-  specific.nrss = 0;
-  specific.rsscur = -1;
-  clratm();
-  clrtyp();
-  clrrsg();
-  // The start-up keeps the atom types; the tests start each from none.
-  types.ntyp = 0;
-  types.typcur = -1;
-  getchg(",,,,");
-  getchs(",,,,");
-  specific.chschg[1] = 1;
-}
 
 class FreshModel : public ::testing::Test {
  protected:

@@ -19,18 +19,8 @@ namespace {
 using test::expect_errmes;
 using test::expect_internal;
 using test::fresh_model;
+using test::name_of;
 using test::FreshModel;
-
-// Distinct 4-character names for record i.
-Name4 name_of(std::int32_t i) {
-  static constexpr char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  char s[4];
-  for (int k = 3; k >= 0; --k) {
-    s[k] = digits[i % 36];
-    i /= 36;
-  }
-  return Name4(std::string_view(s, 4));
-}
 
 using RegistryTest = FreshModel;
 
