@@ -30,17 +30,24 @@ std::size_t cells_in_use(const Spacial& g) {
   return axis_cells(g.nbsize[0]) * axis_cells(g.nbsize[1]) * axis_cells(g.nbsize[2]);
 }
 
-std::size_t cell_position(const Spacial& g, std::int32_t i, std::int32_t j, std::int32_t k) {
-  const std::size_t nx = axis_cells(g.nbsize[0]), ny = axis_cells(g.nbsize[1]);
-  return static_cast<std::size_t>(i - 1) +
-         nx * (static_cast<std::size_t>(j - 1) + ny * static_cast<std::size_t>(k - 1));
+std::size_t slot_count(std::int32_t built) { return built > 0 ? static_cast<std::size_t>(built) : 1; }
+
+void count_bytes(Spacial& g) {
+  g.nbbytes = (g.nbstart != nullptr ? (2 * g.nbcells + 1) * sizeof(std::int32_t) : 0) +
+              g.nbroom * sizeof(GridEntry) + (g.nbslot != nullptr ? slot_count(g.nbbuilt) * sizeof(std::int32_t) : 0);
+}
+
+template <class T>
+void release(T*& p) {
+  release_memory(p);
+  p = nullptr;
 }
 
 void release_storage(Spacial& g) {
-  release_memory(g.nbhead);
-  release_memory(g.nbentry);
-  g.nbhead = nullptr;
-  g.nbentry = nullptr;
+  release(g.nbstart);
+  release(g.nbadd);
+  release(g.nbentry);
+  release(g.nbslot);
   g.nbcells = 0;
   g.nbroom = 0;
   g.nbbytes = 0;
@@ -48,16 +55,18 @@ void release_storage(Spacial& g) {
   g.nbadded = 0;
 }
 
-// Room for one more slot, doubling from a small start.
-void make_room(Spacial& g, std::size_t used) {
-  if (used < g.nbroom) return;
-  const std::size_t room = g.nbroom == 0 ? 1024 : 2 * g.nbroom;
+// Room for `want` slots, keeping the first `used`; doubling, so that adding
+// atoms one by one stays linear.
+void make_room(Spacial& g, std::size_t want, std::size_t used) {
+  if (want <= g.nbroom) return;
+  std::size_t room = g.nbroom < 1024 ? 1024 : g.nbroom;
+  while (room < want) room *= 2;
   auto* fresh = obtain_array<GridEntry>(room);
   if (used > 0) std::memcpy(fresh, g.nbentry, used * sizeof(GridEntry));
   release_memory(g.nbentry);
   g.nbentry = fresh;
-  g.nbbytes += (room - g.nbroom) * sizeof(GridEntry);
   g.nbroom = room;
+  count_bytes(g);
 }
 
 // The point's cell, or false when it is outside the grid.
@@ -70,17 +79,50 @@ bool cell_of(const Spacial& g, const float* y, std::int32_t& i, std::int32_t& j,
   return k != 0;
 }
 
-void push(Spacial& g, std::int32_t i, std::int32_t j, std::int32_t k, std::int32_t e, std::int32_t atm,
-          std::int32_t syc) {
-  std::int32_t& h = g.nbhead[cell_position(g, i, j, k)];
-  g.entry(e) = GridEntry{atm, syc, h};
-  h = e;
+// Calls f(atom, code, cell) for every image the build enters, in build
+// order: codes in list order, defined atoms in record order.
+template <class F>
+void each_image(const Spacial& g, std::int32_t head, F&& f) {
+  const Atoms& a = atoms;
+  for (std::int32_t s = head; s != -1; s = sym::transformation.sycnext[s]) {
+    const sym::SymOp& op = sym::transformation.sycop[s];
+    for (std::int32_t m = 1; m <= a.natm; ++m) {
+      if ((a.atmflags[m] & ATM_DEFINED) == 0) continue;
+      float y[3];
+      sym::applyop(op, a.atmxyz[m].data(), y);
+      std::int32_t i, j, k;
+      if (cell_of(g, y, i, j, k)) f(m, s, g.cell(i, j, k));
+    }
+  }
 }
+
+// The nearest-image test of one entry against the best so far.
+struct Best {
+  const float* p;
+  std::int32_t atm = -1, syc = -1;
+  float dist = 10000.0f;
+  void visit(const GridEntry& en) {
+    const Atoms& a = atoms;
+    if ((a.atmflags[en.atm] & ATM_DEFINED) == 0) return;
+    float y[3];
+    sym::applyop(sym::transformation.sycop[en.syc], a.atmxyz[en.atm].data(), y);
+    const float dx = y[0] - p[0], dy = y[1] - p[1], dz = y[2] - p[2];
+    const float d = std::sqrt((dx * dx + dy * dy) + dz * dz);
+    if (d < dist && std::fabs(d) > 1.0e-7f) {
+      dist = d;
+      atm = en.atm;
+      syc = en.syc;
+    }
+  }
+};
 
 }  // namespace
 
 std::int32_t Spacial::head(std::int32_t i, std::int32_t j, std::int32_t k) const {
-  return nbhead == nullptr ? -1 : nbhead[cell_position(*this, i, j, k)];
+  if (nbstart == nullptr) return -1;
+  const std::size_t c = cell(i, j, k);
+  if (nbadd[c] != -1) return nbadd[c];
+  return nbstart[c] < nbstart[c + 1] ? nbentry[nbstart[c]].num : -1;
 }
 
 std::int32_t gridcell(float x, float min, float scale, std::int32_t n) {
@@ -143,43 +185,54 @@ void generategrid(float edge, std::int32_t head) {
     diag::allocationerror("GRDSIZ", "grid elements in SPACIAL_GRID");
   }
 
-  // Heads for the cells in use, every one empty.
+  // Storage for the cells in use, every one empty.
   const std::size_t cells = cells_in_use(g);
+  release(g.nbslot);
   g.nbbuilt = 0;
   g.nbadded = 0;
   if (cells > g.nbcells || cells == 0) {
-    release_memory(g.nbhead);
-    g.nbbytes -= g.nbcells * sizeof(std::int32_t);
-    g.nbhead = nullptr;
+    release(g.nbstart);
+    release(g.nbadd);
     g.nbcells = 0;
     if (cells > 0) {
-      g.nbhead = obtain_array<std::int32_t>(cells);
+      g.nbstart = obtain_array<std::int32_t>(cells + 1);
+      g.nbadd = obtain_array<std::int32_t>(cells);
       g.nbcells = cells;
-      g.nbbytes += cells * sizeof(std::int32_t);
     }
   }
-  for (std::size_t c = 0; c < cells; ++c) g.nbhead[c] = -1;
-
   std::int32_t taken = 0;
-  if (cells > 0 && head != -1) {
-    for (std::int32_t s = head; s != -1; s = sym::transformation.sycnext[s]) {
-      const sym::SymOp& op = sym::transformation.sycop[s];
-      for (std::int32_t m = 1; m <= a.natm; ++m) {
-        if ((a.atmflags[m] & ATM_DEFINED) == 0) continue;
-        float y[3];
-        sym::applyop(op, a.atmxyz[m].data(), y);
-        std::int32_t i, j, k;
-        if (!cell_of(g, y, i, j, k)) continue;
-        if (taken == CONMAX) too_many_images();
-        make_room(g, static_cast<std::size_t>(taken));
-        ++taken;
-        g.nbbuilt = taken;
-        push(g, i, j, k, taken, m, s);
-      }
+  if (cells > 0) {
+    // Count the images of each cell, then lay the runs out and fill each
+    // from its end, so that a run holds its cell's entries newest first.
+    std::int32_t* count = g.nbadd;
+    for (std::size_t c = 0; c < cells; ++c) count[c] = 0;
+    each_image(g, head, [&](std::int32_t, std::int32_t, std::size_t c) {
+      if (taken == CONMAX) too_many_images();
+      ++taken;
+      ++count[c];
+    });
+    std::int32_t at = 0;
+    for (std::size_t c = 0; c < cells; ++c) {
+      g.nbstart[c] = at;
+      at += count[c];
+      count[c] = at;  // the end of the run, filled downwards
     }
+    g.nbstart[cells] = at;
+    make_room(g, static_cast<std::size_t>(taken), 0);
+    g.nbslot = obtain_array<std::int32_t>(slot_count(taken));
+    std::int32_t e = 0;
+    each_image(g, head, [&](std::int32_t m, std::int32_t s, std::size_t c) {
+      ++e;
+      const std::int32_t p = --count[c];
+      const std::int32_t next = p + 1 < g.nbstart[c + 1] ? g.nbentry[p + 1].num : -1;
+      g.nbentry[p] = GridEntry{m, s, e, next};
+      g.nbslot[e - 1] = p;
+    });
+    for (std::size_t c = 0; c < cells; ++c) g.nbadd[c] = -1;
   }
   g.nbbuilt = taken;
   g.nbfree = taken < CONMAX ? CONMAX : -1;
+  count_bytes(g);
 }
 
 void addatomtogrid(std::int32_t atm, std::int32_t head) {
@@ -187,18 +240,21 @@ void addatomtogrid(std::int32_t atm, std::int32_t head) {
   if (atm < 1 || atm > atoms.natm) diag::internalerror(grid_atom_message);
   sym::check_code_list(head);
   Spacial& g = spacial;
-  if (head == -1) return;
   for (std::int32_t s = head; s != -1; s = sym::transformation.sycnext[s]) {
     float y[3];
     sym::applyop(sym::transformation.sycop[s], atoms.atmxyz[atm].data(), y);
     std::int32_t i, j, k;
     if (!cell_of(g, y, i, j, k)) continue;
     if (g.nbfree == -1) too_many_images();
+    // A free entry exists only after a build that left some cell in use.
     const std::int32_t e = g.nbfree;
-    make_room(g, static_cast<std::size_t>(g.nbbuilt) + static_cast<std::size_t>(g.nbadded));
+    const std::size_t used = static_cast<std::size_t>(g.nbbuilt) + static_cast<std::size_t>(g.nbadded);
+    make_room(g, used + 1, used);
+    const std::size_t c = g.cell(i, j, k);
+    g.nbentry[used] = GridEntry{atm, s, e, g.head(i, j, k)};
+    g.nbadd[c] = e;
     ++g.nbadded;
     g.nbfree = e - 1 > g.nbbuilt ? e - 1 : -1;
-    push(g, i, j, k, e, atm, s);
   }
 }
 
@@ -210,32 +266,32 @@ void nearestatomingrid(std::span<const float, 3> xyz, std::int32_t& atm, std::in
   const Spacial& g = spacial;
   std::int32_t ci, cj, ck;
   if (!cell_of(g, xyz.data(), ci, cj, ck)) return;
-  if (g.nbhead == nullptr) return;
-  const Atoms& a = atoms;
-  const sym::Transformation& t = sym::transformation;
-  const std::int32_t lo[3] = {ci > 1 ? ci - 1 : 1, cj > 1 ? cj - 1 : 1, ck > 1 ? ck - 1 : 1};
-  const std::int32_t hi[3] = {ci <= g.nbsize[0] ? ci + 1 : ci, cj <= g.nbsize[1] ? cj + 1 : cj,
-                              ck <= g.nbsize[2] ? ck + 1 : ck};
-  for (std::int32_t i = lo[0]; i <= hi[0]; ++i) {
-    for (std::int32_t j = lo[1]; j <= hi[1]; ++j) {
-      for (std::int32_t k = lo[2]; k <= hi[2]; ++k) {
-        for (std::int32_t e = g.head(i, j, k); e != -1;) {
+  if (g.nbstart == nullptr) return;
+  Best best{xyz.data()};
+  const std::int32_t ilo = ci > 1 ? ci - 1 : 1, ihi = ci <= g.nbsize[0] ? ci + 1 : ci;
+  const std::int32_t jlo = cj > 1 ? cj - 1 : 1, jhi = cj <= g.nbsize[1] ? cj + 1 : cj;
+  const std::int32_t klo = ck > 1 ? ck - 1 : 1, khi = ck <= g.nbsize[2] ? ck + 1 : ck;
+  for (std::int32_t i = ilo; i <= ihi; ++i) {
+    for (std::int32_t j = jlo; j <= jhi; ++j) {
+      const std::size_t first = g.cell(i, j, klo), last = g.cell(i, j, khi);
+      if (g.nbadded == 0) {
+        // Nothing added: the row's cells are one run, in search order.
+        for (std::int32_t p = g.nbstart[first]; p < g.nbstart[last + 1]; ++p) best.visit(g.nbentry[p]);
+        continue;
+      }
+      for (std::size_t c = first; c <= last; ++c) {
+        for (std::int32_t e = g.nbadd[c]; e > g.nbbuilt;) {
           const GridEntry& en = g.entry(e);
+          best.visit(en);
           e = en.next;
-          if ((a.atmflags[en.atm] & ATM_DEFINED) == 0) continue;
-          float y[3];
-          sym::applyop(t.sycop[en.syc], a.atmxyz[en.atm].data(), y);
-          const float dx = y[0] - xyz[0], dy = y[1] - xyz[1], dz = y[2] - xyz[2];
-          const float d = std::sqrt((dx * dx + dy * dy) + dz * dz);
-          if (d < dist && std::fabs(d) > 1.0e-7f) {
-            dist = d;
-            atm = en.atm;
-            syc = en.syc;
-          }
         }
+        for (std::int32_t p = g.nbstart[c]; p < g.nbstart[c + 1]; ++p) best.visit(g.nbentry[p]);
       }
     }
   }
+  atm = best.atm;
+  syc = best.syc;
+  dist = best.dist;
 }
 
 void resetgrid() {

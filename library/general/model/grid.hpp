@@ -26,7 +26,8 @@ inline constexpr std::int32_t CONMAX = 52000000;  // entries (atom images) the c
 struct GridEntry {
   std::int32_t atm = -1;   // atom number
   std::int32_t syc = -1;   // symmetry-code record: the image is sycop(syc) applied to the atom
-  std::int32_t next = -1;  // next entry number of the same cell; -1 ends
+  std::int32_t num = -1;   // its entry number
+  std::int32_t next = -1;  // entry number of the next entry of the same cell; -1 ends
 };
 
 struct Spacial {
@@ -43,29 +44,37 @@ struct Spacial {
   std::int32_t nbfree = -1;
 
   // ---- storage sized to use ----------------------------------------------
-  // Heads of the cells in use, cell (i, j, k) (from 1) at
-  // (i-1) + (n_x+1)((j-1) + (n_y+1)(k-1)); -1 an empty cell.  Null while
-  // every cell is empty (process start, after resetgrid, or no cell in use).
-  std::int32_t* nbhead = nullptr;
-  std::size_t nbcells = 0;   // heads held at nbhead
-  std::int32_t nbbuilt = 0;  // entries taken by the build: numbers 1..nbbuilt
-  std::int32_t nbadded = 0;  // entries taken since from the free list: CONMAX, CONMAX-1, ..
-  GridEntry* nbentry = nullptr;  // entry by slot: see slot()
-  std::size_t nbroom = 0;        // slots held at nbentry
-  std::size_t nbbytes = 0;       // bytes held for heads and entries together
+  // A cell's list is its added entries (newest first, linked through
+  // `next`) followed by the entries the build put in it, which lie side by
+  // side in build order reversed, so a search reads them without chasing
+  // links.  Cells are numbered with z fastest, so the three cells of one
+  // z row of a search are one run of storage as well.
+  std::int32_t* nbstart = nullptr;  // per cell + 1: first slot of its built run (null: every cell empty)
+  std::int32_t* nbadd = nullptr;    // per cell: its newest added entry, -1 none
+  std::size_t nbcells = 0;          // cells held at nbstart and nbadd
+  std::int32_t nbbuilt = 0;         // entries taken by the build: numbers 1..nbbuilt
+  std::int32_t nbadded = 0;         // entries taken since from the free list: CONMAX, CONMAX-1, ..
+  GridEntry* nbentry = nullptr;     // by slot: the built runs, then the added entries in the order taken
+  std::size_t nbroom = 0;           // slots held at nbentry
+  std::int32_t* nbslot = nullptr;   // slot of built entry e at e - 1
+  std::size_t nbbytes = 0;          // bytes held for all of the above
 
-  // Storage position of entry number e: built entries first, then those
-  // added from the free list.  The one place entry numbers meet storage.
+  // Position of cell (i, j, k), each from 1 and inside the grid.
+  std::size_t cell(std::int32_t i, std::int32_t j, std::int32_t k) const {
+    const auto ny = static_cast<std::size_t>(nbsize[1]) + 1, nz = static_cast<std::size_t>(nbsize[2]) + 1;
+    return static_cast<std::size_t>(k - 1) +
+           nz * (static_cast<std::size_t>(j - 1) + ny * static_cast<std::size_t>(i - 1));
+  }
+  // Slot of entry number e: the one place entry numbers meet storage.
   std::size_t slot(std::int32_t e) const {
-    return e <= nbbuilt ? static_cast<std::size_t>(e - 1)
+    return e <= nbbuilt ? static_cast<std::size_t>(nbslot[e - 1])
                         : static_cast<std::size_t>(nbbuilt) + static_cast<std::size_t>(CONMAX - e);
   }
-  GridEntry& entry(std::int32_t e) { return nbentry[slot(e)]; }
   const GridEntry& entry(std::int32_t e) const { return nbentry[slot(e)]; }
   std::int32_t nbatm(std::int32_t e) const { return entry(e).atm; }
   std::int32_t nbsyc(std::int32_t e) const { return entry(e).syc; }
   std::int32_t nbnext(std::int32_t e) const { return entry(e).next; }
-  // Head of cell (i, j, k), each from 1 and inside the grid; -1 when empty.
+  // First entry of cell (i, j, k), inside the grid; -1 when empty.
   std::int32_t head(std::int32_t i, std::int32_t j, std::int32_t k) const;
 };
 extern Spacial spacial;

@@ -186,7 +186,7 @@ TEST_F(Grid, StartsEmptyAndResetsToEmpty) {
   EXPECT_EQ(at_start.nbfree, -1);
   EXPECT_EQ(at_start.nbsize, (std::array<std::int32_t, 3>{0, 0, 0}));
   EXPECT_EQ(at_start.nbscale, 0.0f);
-  EXPECT_EQ(at_start.nbhead, nullptr);
+  EXPECT_EQ(at_start.nbstart, nullptr);
   EXPECT_EQ(at_start.nbentry, nullptr);
 
   // After a build, the reset empties every cell and keeps the scalars.
@@ -432,8 +432,17 @@ TEST_F(Grid, AgreesWithBothReferences) {
     }
     std::int32_t head = -1;
     generatesyc(head);
+    // The last atoms join after the build, so both kinds of entry meet.
+    const std::int32_t held = atoms.natm - 3;
+    for (std::int32_t m = held; m <= atoms.natm; ++m) atoms.atmflags[m] &= ~ATM_DEFINED;
     generategrid(md.edge, head);
-    const ExactReference exact(head);
+    ExactReference exact(head);
+    for (std::int32_t m = held; m <= atoms.natm; ++m) {
+      atoms.atmflags[m] |= ATM_DEFINED;
+      addatomtogrid(m, head);
+      for (std::int32_t s = head; s != -1; s = transformation.sycnext[s]) exact.add(spacial, m, s);
+    }
+    EXPECT_GT(spacial.nbadded, 0);
     const CellD cd;
     std::set<CodeKey> listed;
     for (std::int32_t r = head; r != -1; r = transformation.sycnext[r]) listed.insert(key_of(cd, r));
@@ -487,7 +496,7 @@ TEST_F(Grid, StorageFollowsTheModel) {
   for (std::int32_t m = 1; m <= atoms.natm; ++m) atoms.atmflags[m] &= ~ATM_DEFINED;
   generategrid(4.0f, head);
   EXPECT_LT(spacial.nbsize[0], 0);
-  EXPECT_EQ(spacial.nbhead, nullptr);
+  EXPECT_EQ(spacial.nbstart, nullptr);
   EXPECT_EQ(spacial.nbfree, CONMAX);
   EXPECT_EQ(query({0, 0, 0}), nothing);
   addatomtogrid(1, head);
