@@ -4,6 +4,8 @@
 // the codes of generatesyc and a 4 Angstrom edge.  The argument is the atom
 // count; BM_GridQuery and BM_BruteQuery at the same count answer the same
 // queries.  Counters: codes in the list, entries built, bytes held.
+#include "library/general/model/grid.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -11,7 +13,6 @@
 #include <random>
 #include <vector>
 
-#include "library/general/model/grid.hpp"
 #include "library/general/model/registry.hpp"
 #include "library/general/model/symcopies.hpp"
 #include "library/general/symmetry/symcode.hpp"

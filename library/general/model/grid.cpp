@@ -34,7 +34,8 @@ std::size_t slot_count(std::int32_t built) { return built > 0 ? static_cast<std:
 
 void count_bytes(Spacial& g) {
   g.nbbytes = (g.nbstart != nullptr ? (2 * g.nbcells + 1) * sizeof(std::int32_t) : 0) +
-              g.nbroom * sizeof(GridEntry) + (g.nbslot != nullptr ? slot_count(g.nbbuilt) * sizeof(std::int32_t) : 0);
+              g.nbroom * sizeof(GridEntry) +
+              (g.nbslot != nullptr ? slot_count(g.nbbuilt) * sizeof(std::int32_t) : 0);
 }
 
 template <class T>

@@ -35,9 +35,9 @@ struct Spacial {
   // Extent n_x, n_y, n_z: cell indices 1..n + 1 are in use along each axis
   // (none when some n + 1 <= 0).
   std::array<std::int32_t, 3> nbsize{};
-  float nbscale = 0.0f;           // 1 / cell edge (1/Angstrom)
-  std::array<float, 3> nbmin{};   // minimum x, y, z of the defined atoms: centre of cell (1, 1, 1)
-  std::array<float, 3> nbmax{};   // maximum x, y, z
+  float nbscale = 0.0f;          // 1 / cell edge (1/Angstrom)
+  std::array<float, 3> nbmin{};  // minimum x, y, z of the defined atoms: centre of cell (1, 1, 1)
+  std::array<float, 3> nbmax{};  // maximum x, y, z
   // First free entry, -1 for none.  A build takes entries 1, 2, .., and the
   // entries left are free from the top: CONMAX, CONMAX - 1, .. down to the
   // first not taken.
@@ -117,7 +117,8 @@ inline constexpr std::string_view bad_edge_message =
     "GENERATEGRID was called with a cell edge that is not a positive finite number.";
 inline constexpr std::string_view grid_not_cartesian_message =
     "The neighbour grid is used while the model is not held in the Cartesian system C.";
-inline constexpr std::string_view grid_atom_message = "ADDATOMTOGRID was called with an atom that does not exist.";
+inline constexpr std::string_view grid_atom_message =
+    "ADDATOMTOGRID was called with an atom that does not exist.";
 // The line written, after an empty line, before the GRDSIZ capacity
 // report: " Necessary number of grid points (GRDSIZ):" and needed as I5.
 std::string grdsiz_line(std::int64_t needed);

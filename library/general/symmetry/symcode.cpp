@@ -214,7 +214,8 @@ void namesym(std::int32_t op, SycName& out, std::int32_t head) {
   out[q + 1] = letter;
   if (printable(letter) && find(out, head) == -1) return;
 
-  static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (char x : alphabet) {
     for (char y : alphabet) {
       out = base;

@@ -33,7 +33,8 @@ inline const std::vector<Group>& groups_for_tests() {
       {"P1", "P", {sym::identity_op}},
       {"P21", "P", {sym::identity_op, make_op(-1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0.5f, 0)}},
       {"C2", "C", {sym::identity_op, make_op(-1, 0, 0, 0, 1, 0, 0, 0, -1)}},
-      {"R3", "R",
+      {"R3",
+       "R",
        {sym::identity_op, make_op(0, -1, 0, 1, -1, 0, 0, 0, 1), make_op(-1, 1, 0, -1, 0, 0, 0, 0, 1)}},
   };
   return g;

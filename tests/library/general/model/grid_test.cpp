@@ -87,7 +87,8 @@ struct ExactReference {
     float y[3];
     sym::applyop(transformation.sycop[s], atoms.atmxyz[m].data(), y);
     Image im{m, s, gridcell(y[0], g.nbmin[0], g.nbscale, g.nbsize[0]),
-             gridcell(y[1], g.nbmin[1], g.nbscale, g.nbsize[1]), gridcell(y[2], g.nbmin[2], g.nbscale, g.nbsize[2])};
+             gridcell(y[1], g.nbmin[1], g.nbscale, g.nbsize[1]),
+             gridcell(y[2], g.nbmin[2], g.nbscale, g.nbsize[2])};
     if (im.i != 0 && im.j != 0 && im.k != 0) images.push_back(im);
   }
 
@@ -134,7 +135,8 @@ Geometric geometric(const CellD& cd, const std::array<float, 3>& p) {
           for (int ty = -3; ty <= 3; ++ty)
             for (int tz = -3; tz <= 3; ++tz) {
               const auto& e = x.cen[static_cast<std::size_t>(j - 1)];
-              const std::array<long, 3> t12 = {static_cast<long>(e[0]) + 12 * tx, static_cast<long>(e[1]) + 12 * ty,
+              const std::array<long, 3> t12 = {static_cast<long>(e[0]) + 12 * tx,
+                                               static_cast<long>(e[1]) + 12 * ty,
                                                static_cast<long>(e[2]) + 12 * tz};
               const auto y = image_d(cd, k, {t12[0] / 12.0, t12[1] / 12.0, t12[2] / 12.0}, a);
               const double dx = y[0] - p[0], dy = y[1] - p[1], dz = y[2] - p[2];
@@ -268,7 +270,8 @@ TEST_F(Grid, AddedAtomsTakeFreeEntriesFromTheTop) {
   // The added images are searched first, newest first, as the reference does.
   ref.add(spacial, 3, head);
   ref.add(spacial, 3, 1);
-  for (const auto& p : std::vector<std::array<float, 3>>{{0.75f, 0.25f, 0.25f}, {0, 0, 0}, {0.5f, 0.5f, 0.5f}})
+  for (const auto& p :
+       std::vector<std::array<float, 3>>{{0.75f, 0.25f, 0.25f}, {0, 0, 0}, {0.5f, 0.5f, 0.5f}})
     EXPECT_EQ(query(p), ref.nearest(p));
   EXPECT_EQ(query({0, 0, 0}).atm, 3);
 }
@@ -321,7 +324,8 @@ TEST_F(Grid, ExtentLimits) {
       generategrid(4.0f, 1);
     });
     EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.out, std::string("\n Necessary number of grid points (GRDSIZ):") + c.printed + "\n" + capacity);
+    EXPECT_EQ(got.out,
+              std::string("\n Necessary number of grid points (GRDSIZ):") + c.printed + "\n" + capacity);
   }
   // Just inside: 613.9 / 4 = 153.475 gives 154 cells, accepted.
   atoms.atmxyz[2] = {613.9f, 0, 0};
@@ -413,9 +417,9 @@ TEST_F(Grid, AgreesWithBothReferences) {
     float a, b, c, alpha, beta, gamma, edge;
     bool lattice;  // atoms on a 2 Angstrom lattice instead of at random
   } models[] = {
-      {"P1", 21, 27, 33, 71, 83, 98, 4.0f, false},  {"P21", 25, 18, 30, 90, 104, 90, 4.0f, false},
-      {"C2", 40, 22, 26, 90, 97, 90, 3.5f, false},  {"R3", 30, 30, 24, 90, 90, 120, 4.0f, false},
-      {"P1", 10, 10, 10, 90, 90, 90, 4.0f, true},   {"C2", 12, 12, 8, 90, 90, 90, 2.0f, true},
+      {"P1", 21, 27, 33, 71, 83, 98, 4.0f, false}, {"P21", 25, 18, 30, 90, 104, 90, 4.0f, false},
+      {"C2", 40, 22, 26, 90, 97, 90, 3.5f, false}, {"R3", 30, 30, 24, 90, 90, 120, 4.0f, false},
+      {"P1", 10, 10, 10, 90, 90, 90, 4.0f, true},  {"C2", 12, 12, 8, 90, 90, 90, 2.0f, true},
   };
   std::uint32_t seed = 11;
   for (const auto& md : models) {

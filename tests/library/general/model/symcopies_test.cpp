@@ -167,7 +167,8 @@ TEST(GenerateSyc, AgreesWithTheDistanceTest) {
             for (int y = -3; y <= 3; ++y)
               for (int z = -3; z <= 3; ++z) {
                 const auto& e = sym::crystal.cen[static_cast<std::size_t>(j - 1)];
-                const std::array<long, 3> t12 = {static_cast<long>(e[0]) + 12 * x, static_cast<long>(e[1]) + 12 * y,
+                const std::array<long, 3> t12 = {static_cast<long>(e[0]) + 12 * x,
+                                                 static_cast<long>(e[1]) + 12 * y,
                                                  static_cast<long>(e[2]) + 12 * z};
                 if (k == 1 && t12 == std::array<long, 3>{0, 0, 0}) continue;
                 const auto q = image_d(cd, k, {t12[0] / 12.0, t12[1] / 12.0, t12[2] / 12.0}, c);

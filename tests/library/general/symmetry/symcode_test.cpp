@@ -79,9 +79,9 @@ TEST_F(SymCode, ListsGrowAtTheFrontAndFreeInWalkingOrder) {
     std::int32_t head;
     bool found;
   } cases[] = {
-      {"ONE", head, true},     {"ONE     ", head, true}, {"THREE", head, false},
-      {"", head, true},        {"", -1, false},           {"ONE", -1, false},
-      {"ONE      X", head, false},  // a non-blank past the field never matches
+      {"ONE", head, true}, {"ONE     ", head, true}, {"THREE", head, false},      {"", head, true},
+      {"", -1, false},     {"ONE", -1, false},       {"ONE      X", head, false},  // a non-blank past the
+                                                                                   // field never matches
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name));
