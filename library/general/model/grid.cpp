@@ -173,15 +173,15 @@ void generategrid(float edge, std::int32_t head) {
       const std::int64_t n = (p < 1.0e6f) ? sym::nint(p) + 1 : INT64_MAX - 1;
       if (n > largest) largest = n;
     } else {
+      // Far below zero only without a defined atom: no cell in use.
       const std::int64_t n = sym::nint(p) + 1;
-      g.nbsize[c] = static_cast<std::int32_t>(n);
+      g.nbsize[c] = static_cast<std::int32_t>(n < -1000000 ? -1000000 : n);
       if (n > largest) largest = n;
     }
   }
   if (too_big) {
     Output& o = out();
-    o.finish_line();
-    o.end_line();
+    o.end_line();  // the empty line, or the end of a line left open
     o.line(grdsiz_line(largest + 1));
     diag::allocationerror("GRDSIZ", "grid elements in SPACIAL_GRID");
   }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/base/output.hpp"
 #include "library/general/diag/internalerror.hpp"
 #include "library/general/diag/report.hpp"
 #include "library/general/model/symcopies.hpp"
@@ -327,6 +328,13 @@ TEST_F(Grid, ExtentLimits) {
     EXPECT_EQ(got.out,
               std::string("\n Necessary number of grid points (GRDSIZ):") + c.printed + "\n" + capacity);
   }
+  // A line left open is ended by the report's first line end.
+  const auto open = zan::test::run_in_child([] {
+    atoms.atmxyz[2] = {620, 0, 0};
+    out().put("open");
+    generategrid(4.0f, 1);
+  });
+  EXPECT_EQ(open.out, "open\n Necessary number of grid points (GRDSIZ):  157\n" + capacity);
   // Just inside: 613.9 / 4 = 153.475 gives 154 cells, accepted.
   atoms.atmxyz[2] = {613.9f, 0, 0};
   generategrid(4.0f, 1);
@@ -499,6 +507,9 @@ TEST_F(Grid, StorageFollowsTheModel) {
   // No cell in use without a defined atom: nothing held, nothing found.
   for (std::int32_t m = 1; m <= atoms.natm; ++m) atoms.atmflags[m] &= ~ATM_DEFINED;
   generategrid(4.0f, head);
+  EXPECT_LT(spacial.nbsize[0], 0);
+  EXPECT_EQ(spacial.nbstart, nullptr);
+  generategrid(1e-30f, head);  // an extent far below zero converts to no cells too
   EXPECT_LT(spacial.nbsize[0], 0);
   EXPECT_EQ(spacial.nbstart, nullptr);
   EXPECT_EQ(spacial.nbfree, CONMAX);
