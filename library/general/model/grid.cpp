@@ -13,7 +13,7 @@
 
 namespace zan::model {
 
-Spacial spacial;
+constinit Spacial spacial;
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 namespace zan::sym {
 
-Transformation transformation;
-CTransformation ctransformation;
+constinit Transformation transformation;
+constinit CTransformation ctransformation;
 
 namespace {
 
