@@ -9,11 +9,13 @@
 
 #include "library/general/diag/internalerror.hpp"
 #include "library/general/diag/options.hpp"
+#include "library/general/model/grid.hpp"
 #include "library/general/model/links.hpp"
 #include "library/general/model/params.hpp"
 #include "library/general/model/registry.hpp"
 #include "library/general/symmetry/cell.hpp"
 #include "library/general/symmetry/crystal.hpp"
+#include "library/general/symmetry/symcode.hpp"
 
 namespace zan::model {
 namespace {
@@ -88,6 +90,8 @@ TEST(Startup, LeavesTheBuiltInRecords) {
   EXPECT_EQ(links.nchl, 0);
   EXPECT_EQ(diag::options.count, 0);
   EXPECT_EQ(catoms.atmsys, 'C');
+  EXPECT_EQ(spacial.nbfree, -1);
+  EXPECT_EQ(sym::transformation.sycfree, 2);
 }
 
 TEST(Startup, ProgramNameIsCutOrBlankFilled) {
@@ -162,6 +166,16 @@ std::string state() {
   put(s, links.nchl);
   put(s, assumptions);
   put_records(s, cassumptions.assname, assumptions.nassname);
+  put(s, sym::transformation);
+  put(s, sym::ctransformation);
+  const Spacial& nb = spacial;
+  put(s, nb.nbsize);
+  put(s, nb.nbscale);
+  put(s, nb.nbmin);
+  put(s, nb.nbmax);
+  put(s, nb.nbfree);
+  put(s, nb.nbcells);
+  put(s, nb.nbbytes);
   return s;
 }
 
@@ -195,6 +209,10 @@ void use_everything(int more) {
   makatm("A", "1", "CA", "C", ' ', xyz, 12.0f, 1.0f);
   makatm("B", "7", "O", "O", 'C', xyz, 20.0f, 0.5f);
   types.typval1[gettyp("C")] = 1.7f;
+  std::int32_t codes = 1;
+  sym::getsyc("X1", codes);
+  sym::getsyc("X2", codes);
+  generategrid(4.0f, 1);
   catoms.atmsys = 'B';
   maklnk("PROT", "1", "2", "PEPT");
   makclnk("A", "1", "B", "7", "SS");
@@ -228,6 +246,9 @@ TEST(Startup, ResetsWhatItOwnsAndKeepsTheAtomTypes) {
   const std::array<float, 6> cell = sym::crystal.cell;
   const std::int32_t ntyp = types.ntyp;
   ASSERT_EQ(ntyp, 3);
+  const auto grid_size = spacial.nbsize;
+  const auto grid_min = spacial.nbmin;
+  ASSERT_NE(spacial.nbfree, -1);
   initgeneral("second");
 
   // Crystal state: marked not given, settings back to unset, the group P1.
@@ -247,6 +268,26 @@ TEST(Startup, ResetsWhatItOwnsAndKeepsTheAtomTypes) {
   EXPECT_EQ(catoms.atmsys, 'C');
   // The cell values themselves are only marked not given.
   EXPECT_EQ(sym::crystal.cell, cell);
+
+  // No symmetry codes but the identity, record 1.
+  EXPECT_EQ(sym::transformation.sycfree, 2);
+  EXPECT_EQ(sym::transformation.sycnext[2], 3);
+  EXPECT_FALSE(sym::sycexists("X1", 1));
+  EXPECT_TRUE(sym::ctransformation.sycname[1].blank());
+  EXPECT_EQ(sym::transformation.sycop[1], sym::identity_op);
+
+  // The grid empty, with its extent, scale and box kept.
+  EXPECT_EQ(spacial.nbfree, -1);
+  EXPECT_EQ(spacial.nbscale, 0.25f);
+  EXPECT_EQ(spacial.nbsize, grid_size);
+  EXPECT_EQ(spacial.nbmin, grid_min);
+  std::int32_t atm = 0, syc = 0;
+  float dist = 0.0f;
+  const float at[3] = {grid_min[0], grid_min[1], grid_min[2]};
+  nearestatomingrid(at, atm, syc, dist);
+  EXPECT_EQ(atm, -1);
+  EXPECT_EQ(syc, -1);
+  EXPECT_EQ(dist, 10000.0f);
 
   // Options forgotten: asking makes a new, clear option 1.
   EXPECT_EQ(diag::options.count, 0);
