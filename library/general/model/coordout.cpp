@@ -2,12 +2,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "library/base/format.hpp"
 #include "library/general/diag/internalerror.hpp"
 #include "library/general/diag/options.hpp"
 #include "library/general/diag/report.hpp"
 #include "library/general/model/names.hpp"
+#include "library/general/symmetry/cell.hpp"
+#include "library/general/symmetry/symcode.hpp"
 
 namespace zan::model {
 
@@ -217,6 +221,69 @@ void outcrv(std::string_view file, const Name4& module, float value, std::int32_
     }
   });
   commit_or_report(f, file);
+}
+
+void punsyc(Output& o, const std::int32_t* codes, std::int32_t n, char system) {
+  const char letter = upper(std::string_view(&system, 1))[0];
+  std::string_view label;
+  switch (letter) {
+    case 'C': label = "ZAN     "; break;
+    case ' ': label = "FRACTION"; break;
+    case 'B': label = "PDB     "; break;
+    case 'G': label = "GRID    "; break;
+    default:
+      diag::internalerror(
+          " This program has attempted to convert a matrix to a coordinate system unrecognized by PUNSYC (" +
+          std::string(1, letter) + ").");
+  }
+  for (std::int32_t i = 0; i < n; ++i)
+    if (codes[i] < 1 || codes[i] > sym::SYCMAX) diag::internalerror(record_range_message(codes[i]));
+  // Every conversion (which may need the cell) before the first line.
+  std::vector<sym::SymOp> ops(static_cast<std::size_t>(n > 0 ? n : 0));
+  for (std::int32_t i = 0; i < n; ++i) {
+    sym::SymOp& op = ops[static_cast<std::size_t>(i)];
+    op = sym::transformation.sycop[codes[i]];
+    sym::fixmat(std::span<float, 9>(op.e.data(), 9), 'C', letter);
+    sym::fixcor(std::span<float, 3>(op.e.data() + 9, 3), 'C', letter);
+  }
+  std::string s;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::int32_t r = codes[i];
+    const sym::SymOp& op = ops[static_cast<std::size_t>(i)];
+    // "('TRANSFORMATION ', a8, ' SYSTEM ', a8, ' -')"
+    s = "TRANSFORMATION ";
+    put_a(s, sym::ctransformation.sycname[r].view(), 8);
+    s += " SYSTEM ";
+    s += label;
+    s += " -";
+    o.line(s);
+    // "(t5, 'MATRIX ', 3(T13, 3(1x, f8.5), ' -':/))": one row a line.
+    for (int row = 1; row <= 3; ++row) {
+      s = row == 1 ? "    MATRIX  " : "            ";
+      for (int col = 1; col <= 3; ++col) {
+        s += ' ';
+        put_f(s, static_cast<double>(op.r(row, col)), 8, 5);
+      }
+      s += " -";
+      o.line(s);
+    }
+    // "(t5, 'SHIFT XYZ ', 3(1X, f9.4), ' -')"
+    s = "    SHIFT XYZ ";
+    for (int k = 1; k <= 3; ++k) {
+      s += ' ';
+      put_f(s, static_cast<double>(op.t(k)), 9, 4);
+    }
+    s += " -";
+    o.line(s);
+    // "(t5, 'SHIFT  B  ', f7.2, ' -')" and "(t5, 'SHIFT OCC ', f7.4)"
+    s = "    SHIFT  B  ";
+    put_f(s, static_cast<double>(sym::transformation.sycb[r]), 7, 2);
+    s += " -";
+    o.line(s);
+    s = "    SHIFT OCC ";
+    put_f(s, static_cast<double>(sym::transformation.sycocc[r]), 7, 4);
+    o.line(s);
+  }
 }
 
 }  // namespace zan::model

@@ -22,6 +22,8 @@
 #include "library/general/diag/options.hpp"
 #include "library/general/diag/report.hpp"
 #include "library/general/symmetry/cell.hpp"
+#include "library/general/symmetry/symcode.hpp"
+#include "library/math/mathconst.hpp"
 #include "tests/library/general/model/fresh_model.hpp"
 
 namespace zan::model {
@@ -314,6 +316,54 @@ TEST_F(CoordOut, FailuresOfTheFileNameItAndTheReason) {
   EXPECT_EQ(open_failure_message(missing, ENOENT),
             "The file " + missing + " could not be opened for writing: No such file or directory");
   expect_errmes([&] { outval("    ", "MODL", 1.0f); }, open_failure_message("", ENOENT));
+}
+
+// Two codes and the identity: a rotation whose transpose differs, a
+// translation too wide for its field, negative zeros, shift ties.
+std::vector<std::int32_t> make_codes() {
+  math::initmath();
+  sym::clrsyc();
+  std::int32_t head = 1;
+  sym::maksyc("2_555", head, sym::make_op(0.5f, -0.8660254f, 0.0f, 0.8660254f, 0.5f, -0.0f, 0.0f, 0.0f, 1.0f,
+                                          1.5f, -2.25f, 10.0f),
+              5.5f, -0.25f);
+  sym::maksyc("LONGNAME", head, sym::make_op(-1, 0, 0, 0, 1, 0, 0, 0, -1, 99999.0f, -0.0f, 0.03125f), 2.125f,
+              0.03125f);
+  return {head, sym::transformation.sycnext[head], 1};
+}
+
+TEST_F(CoordOut, TransformationRecordsInEverySystem) {
+  sym::celmak(10.0f, 20.0f, 30.0f, 90.0f, 90.0f, 120.0f);
+  sym::crystal.gridset = 1;
+  sym::crystal.grid = {20, 40, 60};
+  const std::vector<std::int32_t> codes = make_codes();
+  const auto stored = sym::transformation;
+  Output f(-1);
+  ASSERT_TRUE(f.open_file(file));
+  for (char system : {'c', ' ', 'b', 'G'}) punsyc(f, codes.data(), static_cast<std::int32_t>(codes.size()), system);
+  ASSERT_TRUE(f.close());
+  expect_golden("punsyc.txt", slurp(file));
+  EXPECT_EQ(sym::transformation.sycop.v, stored.sycop.v);  // converted copies only
+}
+
+TEST_F(CoordOut, TransformationRecordsRefusedBeforeTheFirstLine) {
+  std::vector<std::int32_t> codes = make_codes();
+  const auto n = static_cast<std::int32_t>(codes.size());
+  expect_internal([&] { punsyc(out(), codes.data(), n, 'x'); },
+                  " This program has attempted to convert a matrix to a coordinate system unrecognized by PUNSYC "
+                  "(X).");
+  // No cell: the conversion's own report, and nothing of the records.
+  expect_ends_like([&] { punsyc(out(), codes.data(), n, 'B'); },
+                   [] {
+                     float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+                     sym::fixmat(m, 'C', 'B');
+                   });
+  for (std::int32_t bad : {0, sym::SYCMAX + 1, -1}) {
+    codes.push_back(bad);
+    expect_internal([&] { punsyc(out(), codes.data(), n + 1, 'C'); }, record_range_message(bad));
+    codes.pop_back();
+  }
+  EXPECT_EQ(record_range_message(501), "Record number 501 out of range.");
 }
 
 }  // namespace
