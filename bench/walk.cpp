@@ -2,7 +2,6 @@
 // three atoms each, written to a file replaced on every call.  The time per
 // atom must not grow with the size of the model.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 

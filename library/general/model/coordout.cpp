@@ -72,12 +72,13 @@ std::string_view slot(std::string_view table, std::int32_t k) {
 }  // namespace
 
 std::string open_failure_message(std::string_view file, int error_number) {
-  return "The file " + std::string(trimmed_name(file)) + " could not be opened for writing: " +
-         std::strerror(error_number);
+  return "The file " + std::string(trimmed_name(file)) +
+         " could not be opened for writing: " + std::strerror(error_number);
 }
 
 std::string write_failure_message(std::string_view file, int error_number) {
-  return "The file " + std::string(trimmed_name(file)) + " could not be written: " + std::strerror(error_number);
+  return "The file " + std::string(trimmed_name(file)) +
+         " could not be written: " + std::strerror(error_number);
 }
 
 std::string nonfinite_message(std::int64_t count, std::string_view file, std::int32_t atm) {
@@ -227,10 +228,18 @@ void punsyc(Output& o, const std::int32_t* codes, std::int32_t n, char system) {
   const char letter = upper(std::string_view(&system, 1))[0];
   std::string_view label;
   switch (letter) {
-    case 'C': label = "ZAN     "; break;
-    case ' ': label = "FRACTION"; break;
-    case 'B': label = "PDB     "; break;
-    case 'G': label = "GRID    "; break;
+    case 'C':
+      label = "ZAN     ";
+      break;
+    case ' ':
+      label = "FRACTION";
+      break;
+    case 'B':
+      label = "PDB     ";
+      break;
+    case 'G':
+      label = "GRID    ";
+      break;
     default:
       diag::internalerror(
           " This program has attempted to convert a matrix to a coordinate system unrecognized by PUNSYC (" +

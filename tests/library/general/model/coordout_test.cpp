@@ -1,8 +1,7 @@
 #include "library/general/model/coordout.hpp"
 
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -68,9 +67,7 @@ void expect_golden(const std::string& golden, const std::string& got) {
 }
 
 // What the report would write in a child, to be part of an expected output.
-std::string report_output(const std::function<void()>& report) {
-  return zan::test::run_in_child(report).out;
-}
+std::string report_output(const std::function<void()>& report) { return zan::test::run_in_child(report).out; }
 
 struct AtomSpec {
   const char* chain;
@@ -177,7 +174,8 @@ TEST_F(CoordOut, RecordTypeSelectsTheSystemTheModelStaysIn) {
       out().line(s);
     });
     EXPECT_EQ(slurp(file), c.record);
-    const std::string summary = std::string("\n      1 ") + RecordType(c.rectype).str() + " records written.\n";
+    const std::string summary =
+        std::string("\n      1 ") + RecordType(c.rectype).str() + " records written.\n";
     EXPECT_EQ(r.out.substr(0, summary.size()), summary);
     EXPECT_EQ(r.out.substr(summary.size(), 1), std::string(1, c.sys));
   }
@@ -309,7 +307,8 @@ TEST_F(CoordOut, FailuresOfTheFileNameItAndTheReason) {
       write_failure_message(file, EFBIG));
   EXPECT_EQ(slurp(file), old);
   EXPECT_EQ(entries(dir), std::set<std::string>{"model.out"});
-  EXPECT_EQ(write_failure_message(file + " ", EFBIG), "The file " + file + " could not be written: File too large");
+  EXPECT_EQ(write_failure_message(file + " ", EFBIG),
+            "The file " + file + " could not be written: File too large");
 
   const std::string missing = dir + "no/such/folder";
   expect_errmes([&] { outval(missing, "MODL", 1.0f); }, open_failure_message(missing, ENOENT));
@@ -324,9 +323,10 @@ std::vector<std::int32_t> make_codes() {
   math::initmath();
   sym::clrsyc();
   std::int32_t head = 1;
-  sym::maksyc("2_555", head, sym::make_op(0.5f, -0.8660254f, 0.0f, 0.8660254f, 0.5f, -0.0f, 0.0f, 0.0f, 1.0f,
-                                          1.5f, -2.25f, 10.0f),
-              5.5f, -0.25f);
+  sym::maksyc(
+      "2_555", head,
+      sym::make_op(0.5f, -0.8660254f, 0.0f, 0.8660254f, 0.5f, -0.0f, 0.0f, 0.0f, 1.0f, 1.5f, -2.25f, 10.0f),
+      5.5f, -0.25f);
   sym::maksyc("LONGNAME", head, sym::make_op(-1, 0, 0, 0, 1, 0, 0, 0, -1, 99999.0f, -0.0f, 0.03125f), 2.125f,
               0.03125f);
   return {head, sym::transformation.sycnext[head], 1};
@@ -340,7 +340,8 @@ TEST_F(CoordOut, TransformationRecordsInEverySystem) {
   const auto stored = sym::transformation;
   Output f(-1);
   ASSERT_TRUE(f.open_file(file));
-  for (char system : {'c', ' ', 'b', 'G'}) punsyc(f, codes.data(), static_cast<std::int32_t>(codes.size()), system);
+  for (char system : {'c', ' ', 'b', 'G'})
+    punsyc(f, codes.data(), static_cast<std::int32_t>(codes.size()), system);
   ASSERT_TRUE(f.close());
   expect_golden("punsyc.txt", slurp(file));
   EXPECT_EQ(sym::transformation.sycop.v, stored.sycop.v);  // converted copies only
@@ -349,9 +350,10 @@ TEST_F(CoordOut, TransformationRecordsInEverySystem) {
 TEST_F(CoordOut, TransformationRecordsRefusedBeforeTheFirstLine) {
   std::vector<std::int32_t> codes = make_codes();
   const auto n = static_cast<std::int32_t>(codes.size());
-  expect_internal([&] { punsyc(out(), codes.data(), n, 'x'); },
-                  " This program has attempted to convert a matrix to a coordinate system unrecognized by PUNSYC "
-                  "(X).");
+  expect_internal(
+      [&] { punsyc(out(), codes.data(), n, 'x'); },
+      " This program has attempted to convert a matrix to a coordinate system unrecognized by PUNSYC "
+      "(X).");
   // No cell: the conversion's own report, and nothing of the records.
   expect_ends_like([&] { punsyc(out(), codes.data(), n, 'B'); },
                    [] {
