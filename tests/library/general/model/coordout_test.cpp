@@ -310,6 +310,10 @@ TEST_F(CoordOut, FailuresOfTheFileNameItAndTheReason) {
   EXPECT_EQ(write_failure_message(file + " ", EFBIG),
             "The file " + file + " could not be written: File too large");
 
+  // Written in place (a device), failing at the flush.
+  if (access("/dev/full", W_OK) == 0)
+    expect_errmes([&] { outval("/dev/full", "MODL", 1.0f); }, write_failure_message("/dev/full", ENOSPC));
+
   const std::string missing = dir + "no/such/folder";
   expect_errmes([&] { outval(missing, "MODL", 1.0f); }, open_failure_message(missing, ENOENT));
   EXPECT_EQ(open_failure_message(missing, ENOENT),
