@@ -11,6 +11,7 @@
 #include "library/base/output.hpp"
 #include "library/base/process.hpp"
 #include "library/general/model/names.hpp"
+#include "library/general/symmetry/cell.hpp"
 #include "tests/library/general/model/fresh_model.hpp"
 
 namespace zan::model {
@@ -125,7 +126,7 @@ TEST_F(RegistryTest, ExistenceTestsCreateNothing) {
   EXPECT_EQ(specific.nrss, 1);
   EXPECT_EQ(atoms.natm, 1);
   EXPECT_EQ(generic.nchg, 1);
-  EXPECT_EQ(groups.ngrp, 0);
+  EXPECT_EQ(groups.ngrp, 1);  // "HOH", from the start-up
   EXPECT_EQ(types.ntyp, 0);
 
   // ",,,," comes back blank from every test that takes a chain or chain type.
@@ -175,10 +176,11 @@ TEST_F(RegistryTest, LastFoundFields) {
   EXPECT_EQ(specific.rsscur, 2);
   EXPECT_EQ(getrss("A", "1"), 1);
   EXPECT_EQ(specific.rsscur, 1);
+  EXPECT_EQ(groups.grpcur, 1);  // "HOH", made by the start-up
   getgrp("ALA");
   getgrp("GLY");
   EXPECT_TRUE(grpexists("ALA"));
-  EXPECT_EQ(groups.grpcur, 1);
+  EXPECT_EQ(groups.grpcur, 2);
 }
 
 TEST_F(RegistryTest, ClearOperations) {
@@ -365,7 +367,7 @@ TEST_F(RegistryTest, FullTablesEndWithTheCapacityReport) {
       {"CHGMAX", "chain types", [](std::int32_t i) { getchg(name_of(i)); }, CHGMAX, 1},
       {"RSSMAX", "residues", [](std::int32_t i) { getrss("A", name_of(i)); }, RSSMAX, 0},
       {"RSGMAX", "residue sequence entries", [](std::int32_t i) { getrsg("T", name_of(i)); }, RSGMAX, 0},
-      {"GRPMAX", "residue types and links", [](std::int32_t i) { getgrp(name_of(i)); }, GRPMAX, 0},
+      {"GRPMAX", "residue types and links", [](std::int32_t i) { getgrp(name_of(i)); }, GRPMAX, 1},
       {"TYPMAX", "atom types", [](std::int32_t i) { gettyp(name_of(i)); }, TYPMAX, 0},
       {"ATMMAX", "atoms", [](std::int32_t i) { getatm("A", name_of((i - 1) / 10), name_of(i).view()); },
        ATMMAX, 0},
@@ -487,7 +489,7 @@ TEST_F(RegistryTest, IndexedLookupsFindWhatTheScansFind) {
     fresh_model();
     EXPECT_EQ(getrss("A", name_of(1)), 1);
     EXPECT_EQ(getrss("A", name_of(2)), 2);
-    EXPECT_EQ(getgrp(name_of(1)), 1);
+    EXPECT_EQ(getgrp(name_of(1)), 2);  // after "HOH"
   }
 }
 
