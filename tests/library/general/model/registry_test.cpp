@@ -20,8 +20,8 @@ namespace {
 using test::expect_errmes;
 using test::expect_internal;
 using test::fresh_model;
-using test::name_of;
 using test::FreshModel;
+using test::name_of;
 
 using RegistryTest = FreshModel;
 
@@ -307,6 +307,51 @@ TEST_F(RegistryTest, UnnamedResiduesAndGroupsAreInternalErrors) {
   expect_internal([] { getrss("A", ",,,,"); }, "Residue name not specified.");
   expect_internal([] { getrsg("A", ",,,,"); }, "Residue name not specified.");
   expect_internal([] { getgrp(",,,,"); }, "Group name not specified.");
+  expect_internal([] { getrss_in(1, ",,,,"); }, "Residue name not specified.");
+  expect_internal([] { getrsg_in(1, ",,,,"); }, "Residue name not specified.");
+}
+
+// A chain and a chain type renamed ",,,," are out of reach by name (",,,,"
+// names the default); by record number they are found, extended at their
+// tails, and the last-found chain and chain type stay where they were.
+TEST_F(RegistryTest, LookupsByParentIndexReachRecordsNoNameReaches) {
+  const std::int32_t c = getchs("B");
+  const std::int32_t t = getchg("B");
+  const std::int32_t r1 = getrss("B", "1");
+  const std::int32_t e1 = getrsg("B", "1");
+  setchsname(c, ",,,,");
+  setchgname(t, ",,,,");
+  getchs("A");
+  getchg("A");
+  const std::int32_t chscur = specific.chscur, chgcur = generic.chgcur;
+
+  EXPECT_EQ(getrss_in(c, "1"), r1);
+  EXPECT_EQ(getrsg_in(t, "1"), e1);
+  const std::int32_t r2 = getrss_in(c, "2");
+  const std::int32_t e2 = getrsg_in(t, "2");
+  EXPECT_EQ(specific.rsschs[r2], c);
+  EXPECT_EQ(specific.rssnext[r1], r2);
+  EXPECT_EQ(specific.chsrssn[c], r2);
+  EXPECT_EQ(specific.rsscur, r2);
+  EXPECT_EQ(generic.rsgchg[e2], t);
+  EXPECT_EQ(generic.rsgnext[e1], e2);
+  EXPECT_EQ(generic.chgrsgn[t], e2);
+  EXPECT_EQ(generic.rsgcur, e2);
+  EXPECT_EQ(generic.rsggrp[e2], -1);
+  EXPECT_EQ(generic.rsglnk[e2], -1);
+  EXPECT_EQ(specific.chscur, chscur);
+  EXPECT_EQ(generic.chgcur, chgcur);
+
+  // The last-found record answers only for its own parent.
+  const std::int32_t d = getrss_in(1, "2");
+  EXPECT_NE(d, r2);
+  EXPECT_EQ(specific.rsschs[d], 1);
+  EXPECT_EQ(getrss_in(c, "1"), r1);
+  EXPECT_EQ(getrss_in(c, "2"), r2);
+  const std::int32_t f = getrsg_in(1, "2");
+  EXPECT_NE(f, e2);
+  EXPECT_EQ(generic.rsgchg[f], 1);
+  EXPECT_EQ(getrsg_in(t, "2"), e2);
 }
 
 // Each table filled to its capacity by lookups, then asked for one more.
