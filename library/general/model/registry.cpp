@@ -126,13 +126,11 @@ std::int32_t getchg(const Name4& name) {
   return t;
 }
 
-std::int32_t getrss(const Name4& chain, const Name4& residue) {
-  if (residue == no_name) diag::internalerror("Residue name not specified.");
+namespace {
+
+// The residue of chain c with that name, created at the chain's tail.
+std::int32_t rss_in_chain(std::int32_t c, const Name4& residue) {
   Specific& s = specific;
-  if (s.rsscur >= 1 && s.rsscur <= s.nrss && cspecific.rssname[s.rsscur] == residue &&
-      chain_named(s.rsschs[s.rsscur], chain))
-    return s.rsscur;
-  const std::int32_t c = getchs(chain);
   auto& idx = rss_index();
   if (std::int32_t r = idx.first(c, residue); r != -1) {
     s.rsscur = r;
@@ -155,13 +153,9 @@ std::int32_t getrss(const Name4& chain, const Name4& residue) {
   return r;
 }
 
-std::int32_t getrsg(const Name4& chaintype, const Name4& residue) {
-  if (residue == no_name) diag::internalerror("Residue name not specified.");
+// The entry of chain type t with that name, created at the sequence's tail.
+std::int32_t rsg_in_chaintype(std::int32_t t, const Name4& residue) {
   Generic& g = generic;
-  if (g.rsgcur >= 1 && g.rsgcur <= g.nrsg && cgeneric.rsgname[g.rsgcur] == residue &&
-      chaintype_named(g.rsgchg[g.rsgcur], chaintype))
-    return g.rsgcur;
-  const std::int32_t t = getchg(chaintype);
   auto& idx = rsg_index();
   if (std::int32_t e = idx.first(t, residue); e != -1) {
     g.rsgcur = e;
@@ -182,6 +176,44 @@ std::int32_t getrsg(const Name4& chaintype, const Name4& residue) {
   g.chgrsgn[t] = e;
   g.rsgcur = e;
   return e;
+}
+
+}  // namespace
+
+std::int32_t getrss(const Name4& chain, const Name4& residue) {
+  if (residue == no_name) diag::internalerror("Residue name not specified.");
+  const Specific& s = specific;
+  if (s.rsscur >= 1 && s.rsscur <= s.nrss && cspecific.rssname[s.rsscur] == residue &&
+      chain_named(s.rsschs[s.rsscur], chain))
+    return s.rsscur;
+  return rss_in_chain(getchs(chain), residue);
+}
+
+std::int32_t getrss_in(std::int32_t chs, const Name4& residue) {
+  if (residue == no_name) diag::internalerror("Residue name not specified.");
+  const Specific& s = specific;
+  if (s.rsscur >= 1 && s.rsscur <= s.nrss && cspecific.rssname[s.rsscur] == residue &&
+      s.rsschs[s.rsscur] == chs)
+    return s.rsscur;
+  return rss_in_chain(chs, residue);
+}
+
+std::int32_t getrsg(const Name4& chaintype, const Name4& residue) {
+  if (residue == no_name) diag::internalerror("Residue name not specified.");
+  const Generic& g = generic;
+  if (g.rsgcur >= 1 && g.rsgcur <= g.nrsg && cgeneric.rsgname[g.rsgcur] == residue &&
+      chaintype_named(g.rsgchg[g.rsgcur], chaintype))
+    return g.rsgcur;
+  return rsg_in_chaintype(getchg(chaintype), residue);
+}
+
+std::int32_t getrsg_in(std::int32_t chg, const Name4& residue) {
+  if (residue == no_name) diag::internalerror("Residue name not specified.");
+  const Generic& g = generic;
+  if (g.rsgcur >= 1 && g.rsgcur <= g.nrsg && cgeneric.rsgname[g.rsgcur] == residue &&
+      g.rsgchg[g.rsgcur] == chg)
+    return g.rsgcur;
+  return rsg_in_chaintype(chg, residue);
 }
 
 std::int32_t getgrp(const Name4& name) {

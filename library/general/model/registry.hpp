@@ -152,6 +152,11 @@ std::int32_t getchg(const Name4& name);
 std::int32_t getrss(const Name4& chain, const Name4& residue);
 std::int32_t getrsg(const Name4& chaintype, const Name4& residue);
 std::int32_t getgrp(const Name4& name);
+// getrss and getrsg with the parent given by record number, for callers
+// that hold it: a chain or chain type renamed ",,,," cannot be reached by
+// name, since ",,,," names the default.  `chscur` and `chgcur` stay.
+std::int32_t getrss_in(std::int32_t chs, const Name4& residue);
+std::int32_t getrsg_in(std::int32_t chg, const Name4& residue);
 // Leaves `typcur` alone: only `typexists` moves it.
 std::int32_t gettyp(const Name4& name);
 std::int32_t getatm(const Name4& chain, const Name4& residue, const AtomName& atom);

@@ -1,41 +1,21 @@
-// What the library start-up leaves in the registry and the crystal state,
-// for tests and benchmarks written before the start-up itself exists: empty
-// tables, the model held in "C", and the default chain type and chain as
-// record 1.  No test framework here, so the benchmarks can use it too.
+// The start-up state for the model tests and benchmarks: `initgeneral`,
+// then no atom types either, so that every test starts from the same
+// tables whatever ran before it (the start-up itself keeps the atom types).
+// No test framework here, so the benchmarks can use it too.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "library/general/model/registry.hpp"
-#include "library/general/symmetry/cell.hpp"
+#include "library/general/model/startup.hpp"
 
 namespace zan::model::test {
 
 inline void fresh_model() {
-  sym::crystal.cellset = 0;
-  sym::crystal.gridset = 0;
-  sym::crystal.grid = {-9999, -9999, -9999};
-  sym::clrrsl();
-  catoms.atmsys = 'C';
-  // Counts are reset directly, as the start-up does.
-  groups.ngrp = 0;
-  groups.grpcur = -1;
-  specific.nchs = 0;
-  specific.chscur = -1;
-  generic.nchg = 0;
-  generic.chgcur = -1;
-  specific.nrss = 0;
-  specific.rsscur = -1;
-  clratm();
-  clrtyp();
-  clrrsg();
-  // The start-up keeps the atom types; the tests start each from none.
+  initgeneral("test");
   types.ntyp = 0;
   types.typcur = -1;
-  getchg(",,,,");
-  getchs(",,,,");
-  specific.chschg[1] = 1;
 }
 
 // Distinct 4-character names for record i.

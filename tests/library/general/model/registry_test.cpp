@@ -11,6 +11,7 @@
 #include "library/base/output.hpp"
 #include "library/base/process.hpp"
 #include "library/general/model/names.hpp"
+#include "library/general/symmetry/cell.hpp"
 #include "tests/library/general/model/fresh_model.hpp"
 
 namespace zan::model {
@@ -19,8 +20,8 @@ namespace {
 using test::expect_errmes;
 using test::expect_internal;
 using test::fresh_model;
-using test::name_of;
 using test::FreshModel;
+using test::name_of;
 
 using RegistryTest = FreshModel;
 
@@ -125,7 +126,7 @@ TEST_F(RegistryTest, ExistenceTestsCreateNothing) {
   EXPECT_EQ(specific.nrss, 1);
   EXPECT_EQ(atoms.natm, 1);
   EXPECT_EQ(generic.nchg, 1);
-  EXPECT_EQ(groups.ngrp, 0);
+  EXPECT_EQ(groups.ngrp, 1);  // "HOH", from the start-up
   EXPECT_EQ(types.ntyp, 0);
 
   // ",,,," comes back blank from every test that takes a chain or chain type.
@@ -175,10 +176,11 @@ TEST_F(RegistryTest, LastFoundFields) {
   EXPECT_EQ(specific.rsscur, 2);
   EXPECT_EQ(getrss("A", "1"), 1);
   EXPECT_EQ(specific.rsscur, 1);
+  EXPECT_EQ(groups.grpcur, 1);  // "HOH", made by the start-up
   getgrp("ALA");
   getgrp("GLY");
   EXPECT_TRUE(grpexists("ALA"));
-  EXPECT_EQ(groups.grpcur, 1);
+  EXPECT_EQ(groups.grpcur, 2);
 }
 
 TEST_F(RegistryTest, ClearOperations) {
@@ -305,6 +307,51 @@ TEST_F(RegistryTest, UnnamedResiduesAndGroupsAreInternalErrors) {
   expect_internal([] { getrss("A", ",,,,"); }, "Residue name not specified.");
   expect_internal([] { getrsg("A", ",,,,"); }, "Residue name not specified.");
   expect_internal([] { getgrp(",,,,"); }, "Group name not specified.");
+  expect_internal([] { getrss_in(1, ",,,,"); }, "Residue name not specified.");
+  expect_internal([] { getrsg_in(1, ",,,,"); }, "Residue name not specified.");
+}
+
+// A chain and a chain type renamed ",,,," are out of reach by name (",,,,"
+// names the default); by record number they are found, extended at their
+// tails, and the last-found chain and chain type stay where they were.
+TEST_F(RegistryTest, LookupsByParentIndexReachRecordsNoNameReaches) {
+  const std::int32_t c = getchs("B");
+  const std::int32_t t = getchg("B");
+  const std::int32_t r1 = getrss("B", "1");
+  const std::int32_t e1 = getrsg("B", "1");
+  setchsname(c, ",,,,");
+  setchgname(t, ",,,,");
+  getchs("A");
+  getchg("A");
+  const std::int32_t chscur = specific.chscur, chgcur = generic.chgcur;
+
+  EXPECT_EQ(getrss_in(c, "1"), r1);
+  EXPECT_EQ(getrsg_in(t, "1"), e1);
+  const std::int32_t r2 = getrss_in(c, "2");
+  const std::int32_t e2 = getrsg_in(t, "2");
+  EXPECT_EQ(specific.rsschs[r2], c);
+  EXPECT_EQ(specific.rssnext[r1], r2);
+  EXPECT_EQ(specific.chsrssn[c], r2);
+  EXPECT_EQ(specific.rsscur, r2);
+  EXPECT_EQ(generic.rsgchg[e2], t);
+  EXPECT_EQ(generic.rsgnext[e1], e2);
+  EXPECT_EQ(generic.chgrsgn[t], e2);
+  EXPECT_EQ(generic.rsgcur, e2);
+  EXPECT_EQ(generic.rsggrp[e2], -1);
+  EXPECT_EQ(generic.rsglnk[e2], -1);
+  EXPECT_EQ(specific.chscur, chscur);
+  EXPECT_EQ(generic.chgcur, chgcur);
+
+  // The last-found record answers only for its own parent.
+  const std::int32_t d = getrss_in(1, "2");
+  EXPECT_NE(d, r2);
+  EXPECT_EQ(specific.rsschs[d], 1);
+  EXPECT_EQ(getrss_in(c, "1"), r1);
+  EXPECT_EQ(getrss_in(c, "2"), r2);
+  const std::int32_t f = getrsg_in(1, "2");
+  EXPECT_NE(f, e2);
+  EXPECT_EQ(generic.rsgchg[f], 1);
+  EXPECT_EQ(getrsg_in(t, "2"), e2);
 }
 
 // Each table filled to its capacity by lookups, then asked for one more.
@@ -320,7 +367,7 @@ TEST_F(RegistryTest, FullTablesEndWithTheCapacityReport) {
       {"CHGMAX", "chain types", [](std::int32_t i) { getchg(name_of(i)); }, CHGMAX, 1},
       {"RSSMAX", "residues", [](std::int32_t i) { getrss("A", name_of(i)); }, RSSMAX, 0},
       {"RSGMAX", "residue sequence entries", [](std::int32_t i) { getrsg("T", name_of(i)); }, RSGMAX, 0},
-      {"GRPMAX", "residue types and links", [](std::int32_t i) { getgrp(name_of(i)); }, GRPMAX, 0},
+      {"GRPMAX", "residue types and links", [](std::int32_t i) { getgrp(name_of(i)); }, GRPMAX, 1},
       {"TYPMAX", "atom types", [](std::int32_t i) { gettyp(name_of(i)); }, TYPMAX, 0},
       {"ATMMAX", "atoms", [](std::int32_t i) { getatm("A", name_of((i - 1) / 10), name_of(i).view()); },
        ATMMAX, 0},
@@ -442,7 +489,7 @@ TEST_F(RegistryTest, IndexedLookupsFindWhatTheScansFind) {
     fresh_model();
     EXPECT_EQ(getrss("A", name_of(1)), 1);
     EXPECT_EQ(getrss("A", name_of(2)), 2);
-    EXPECT_EQ(getgrp(name_of(1)), 1);
+    EXPECT_EQ(getgrp(name_of(1)), 2);  // after "HOH"
   }
 }
 
