@@ -216,6 +216,8 @@ std::int32_t getrsg_in(std::int32_t chg, const Name4& residue) {
   return rsg_in_chaintype(chg, residue);
 }
 
+std::int32_t findrsg_in(std::int32_t chg, const Name4& residue) { return rsg_index().first(chg, residue); }
+
 std::int32_t getgrp(const Name4& name) {
   if (name == no_name) diag::internalerror("Group name not specified.");
   Groups& g = groups;

@@ -157,6 +157,9 @@ std::int32_t getgrp(const Name4& name);
 // name, since ",,,," names the default.  `chscur` and `chgcur` stay.
 std::int32_t getrss_in(std::int32_t chs, const Name4& residue);
 std::int32_t getrsg_in(std::int32_t chg, const Name4& residue);
+// The first entry of chain type chg in list order with that name, -1 when
+// there is none; creates nothing and moves no last-found field.
+std::int32_t findrsg_in(std::int32_t chg, const Name4& residue);
 // Leaves `typcur` alone: only `typexists` moves it.
 std::int32_t gettyp(const Name4& name);
 std::int32_t getatm(const Name4& chain, const Name4& residue, const AtomName& atom);

@@ -6,6 +6,7 @@
 #include "library/general/model/links.hpp"
 #include "library/general/model/params.hpp"
 #include "library/general/model/registry.hpp"
+#include "library/general/model/walk.hpp"
 #include "library/general/symmetry/cell.hpp"
 #include "library/general/symmetry/crystal.hpp"
 #include "library/general/symmetry/symtext.hpp"
@@ -66,6 +67,8 @@ void add_builtin_assumption() {
 }  // namespace
 
 void initgeneral(std::string_view name) {
+  // No walk may go on over the tables about to be emptied.
+  closewalkers();
   diag::cgeneral.progname = FixedText<20>(name);
   diag::options.count = 0;
   reset_crystal();
