@@ -9,7 +9,9 @@
 #include "library/base/output.hpp"
 #include "library/general/diag/internalerror.hpp"
 #include "library/general/diag/report.hpp"
+#include "library/general/model/corresp.hpp"
 #include "library/general/model/names.hpp"
+#include "library/general/model/walk.hpp"
 
 namespace zan::model {
 
@@ -60,6 +62,12 @@ std::int32_t entry_in(std::int32_t chg, const Name4& residue) {
     }
   }
   return -1;
+}
+
+bool chain_has_residue(std::int32_t chs, const Name4& residue) {
+  for (std::int32_t r = specific.chsrss1[chs]; r != -1; r = specific.rssnext[r])
+    if (cspecific.rssname[r] == residue) return true;
+  return false;
 }
 
 // The blank name stands in for ",,,," and "NULL"; the caller sees it.
@@ -213,6 +221,37 @@ void changegrp(const Name4& chaintype, const Name4& residue, const Name4& oldtyp
   }
 }
 
+void renamersg(const Name4& chaintype, const Name4& residue, const Name4& newname) {
+  std::int32_t first = 1, last = generic.nchg;
+  if (!(chaintype == every)) {
+    Name4 given = chaintype;
+    const std::int32_t t = chgexists(given) ? generic.chgcur : -1;
+    if (t == -1 || entry_in(t, residue) == -1) {
+      const std::string label(entry_label(given, residue).view());
+      diag::errmes("You have attempted to RENAME the residue " + label + " to " + s4(newname) +
+                   ".  This cannot be done because" + " residue " + label + " does not exist.");
+    }
+    first = last = t;
+  }
+  for (std::int32_t t = first; t <= last; ++t) {
+    const std::int32_t e = entry_in(t, residue);
+    if (e == -1) continue;
+    // A second entry or residue of the name would leave one unreachable.
+    bool taken = entry_in(t, newname) != -1;
+    for (std::int32_t c = 1; c <= specific.nchs && !taken; ++c)
+      taken = specific.chschg[c] == t && chain_has_residue(c, newname);
+    if (taken)
+      diag::errmes("You have attempted to RENAME residue " + std::string(entry_label(e).view()) + " to " +
+                   s4(newname) + ".  However a residue with this name" + " already exists.");
+    for (std::int32_t c = 1; c <= specific.nchs; ++c)
+      if (specific.chschg[c] == t) setrssname(rsgrss(c, e), newname);
+    std::string s = " Residue ";
+    put_a(s, entry_label(e).view(), 9);
+    report(true, line4(s + " renamed to ", newname, ""));
+    setrsgname(e, newname);
+  }
+}
+
 void renametyp(const Name4& old, const Name4& newname) {
   if (!typexists(old)) return;
   const std::int32_t t = types.typcur;
@@ -221,6 +260,59 @@ void renametyp(const Name4& old, const Name4& newname) {
                  ".  However there is already" + " an atom type with that name.");
   report(true, line4(" Atom type ", old, "") + line4(" renamed ", newname, "."));
   settypname(t, newname);
+}
+
+void changetyp(std::string_view chainpat, std::string_view respat, std::string_view atompat,
+               const Name4& oldtype, const Name4& newtype) {
+  std::int32_t count = 0, atm = -1, edits = 0;
+  while (nxtatm(count, 1, chainpat, respat, atompat, atm)) {
+    const std::int32_t t = atoms.atmtyp[atm];
+    if (!(oldtype == every) && !(t != -1 && ctypes.typname[t] == oldtype)) continue;
+    if (edits == 0) report(false, " ");
+    std::string s = " Atom type of ";
+    put_a(s, atmlabel(atm).view(), 14);
+    report(false, line4(s + " changed to ", newtype, ""));
+    atoms.atmtyp[atm] = gettyp(newtype);
+    ++edits;
+  }
+  if (edits >= 2) {
+    std::string s = " ";
+    put_i(s, edits, 6);
+    report(true, s + " atom types changed.");
+  }
+}
+
+void renameatm(std::string_view chainpat, std::string_view respat, std::string_view atompat,
+               const AtomName& newname) {
+  // The lookups below append atoms that the walk would reach later: an
+  // undefined atom of the new name, which the renamed atom then shadows.
+  const std::int32_t known = atoms.natm;
+  std::int32_t count = 0, atm = -1, visited = 0;
+  while (nxtatm(count, 1, chainpat, respat, atompat, atm)) {
+    if (atm > known) continue;
+    if (visited == 0) report(false, " ");
+    ++visited;
+    const std::int32_t r = atoms.atmrss[atm];
+    const std::int32_t other = getatm(cspecific.chsname[specific.rsschs[r]], cspecific.rssname[r], newname);
+    if ((atoms.atmflags[other] & ATM_DEFINED) != 0) {
+      FixedText<24> full;
+      nameatm(SymTag(), atm, full);
+      std::string s = "You have attempted to rename atom " + full.str() + " as ";
+      put_a(s, newname.view(), 6);
+      diag::errmes(s + ".  However there already is an atom" + " with that name.");
+    }
+    std::string s = " Atom ";
+    put_a(s, atmlabel(atm).view(), 14);
+    s += " renamed to ";
+    put_a(s, newname.view(), 6);
+    report(false, s);
+    setatmname(atm, newname);
+  }
+  if (visited >= 2) {
+    std::string s = " ";
+    put_i(s, visited, 6);
+    report(true, s + " atoms renamed.");
+  }
 }
 
 }  // namespace zan::model

@@ -9,6 +9,8 @@
 // Entries are named in reports by their chain type and residue ("A|12").
 #pragma once
 
+#include <string_view>
+
 #include "library/general/model/registry.hpp"
 
 namespace zan::model {
@@ -48,13 +50,14 @@ void renamersg(const Name4& chaintype, const Name4& residue, const Name4& newnam
 void renametyp(const Name4& old, const Name4& newname);
 
 // Gives the matching atoms of type oldtype (any, "*") the type newtype.
-void changetyp(const Name4& chainpat, const Name4& respat, const AtomName& atompat, const Name4& oldtype,
-               const Name4& newtype);
+void changetyp(std::string_view chainpat, std::string_view respat, std::string_view atompat,
+               const Name4& oldtype, const Name4& newtype);
 
 // Renames the matching atoms.  The lookup of the new name in each residue
 // creates an undefined atom of that name when there is none (so a residue
 // may then hold two atoms of the name); atoms created so are not visited.
 // Refused when a defined atom of the new name is already there.
-void renameatm(const Name4& chainpat, const Name4& respat, const AtomName& atompat, const AtomName& newname);
+void renameatm(std::string_view chainpat, std::string_view respat, std::string_view atompat,
+               const AtomName& newname);
 
 }  // namespace zan::model

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -400,6 +401,158 @@ TEST_F(RenameTest, ResidueTypeChangeReachesAChainTypeLeftWithoutName) {
                                                                  L("U|1") + " changed to GLY \n");
   const std::int32_t gly = getgrp("GLY");
   for (std::int32_t e : {1, 4, 5}) EXPECT_EQ(generic.rsggrp[e], gly);
+}
+
+// ---- Residues ----
+
+// Chain types P and Q with entries 5 and 6; chains A and B of type P, C and
+// D of type Q, all holding 5 and 6 except D, which lacks 5.
+struct TwoTypes {
+  std::int32_t p, q;
+  TwoTypes() {
+    for (const char* t : {"P", "Q"})
+      for (const char* r : {"5", "6"}) getrsg(t, r);
+    p = getchg("P");
+    q = getchg("Q");
+    for (const char* c : {"A", "B", "C", "D"}) specific.chschg[getchs(c)] = c[0] <= 'B' ? p : q;
+    for (const char* c : {"A", "B", "C"}) getrss(c, "5");
+    for (const char* c : {"A", "B", "C", "D"}) getrss(c, "6");
+  }
+};
+
+TEST_F(RenameTest, ResidueRenamesFollowTheEntryIntoEveryChainOfItsType) {
+  TwoTypes m;
+  const std::int32_t d = getchs("D");
+  const std::int32_t before = specific.nrss;
+  EXPECT_EQ(said([] { renamersg("*", "5", "7"); }), "\n Residue " + L("P|5") + " renamed to 7   \n" +
+                                                        "\n Residue " + L("Q|5") + " renamed to 7   \n");
+  for (const char* c : {"A", "B", "C", "D"}) {
+    SCOPED_TRACE(c);
+    Name4 chain(c);
+    EXPECT_FALSE(rssexists(chain, "5"));
+    EXPECT_EQ(cspecific.rssname[specific.chsrss1[getchs(c)]], c[0] == 'D' ? "6" : "7");
+  }
+  // D lacked the residue: it was made at the chain's end under the new name.
+  EXPECT_EQ(specific.nrss, before + 1);
+  EXPECT_EQ(specific.chsrssn[d], before + 1);
+  EXPECT_EQ(cspecific.rssname[before + 1], "7");
+  EXPECT_EQ(cgeneric.rsgname[1], "7");
+  EXPECT_EQ(cgeneric.rsgname[3], "7");
+  expect_indexes_agree({"5"});
+
+  EXPECT_EQ(said([] { renamersg("Q", "6", "8"); }), "\n Residue " + L("Q|6") + " renamed to 8   \n");
+  Name4 b("B");
+  EXPECT_TRUE(rssexists(b, "6"));
+  expect_indexes_agree({"5", "6"});
+}
+
+TEST_F(RenameTest, ResidueRenameRefusals) {
+  TwoTypes m;
+  getrss("A", "9");  // a residue the sequence does not list
+  struct Case {
+    const char *type, *res, *neu;
+    std::string msg;
+  };
+  const Case cases[] = {
+      {"P", "8", "4",
+       "You have attempted to RENAME the residue " + L("P|8") +
+           " to 4   .  This cannot be done because residue " + L("P|8") + " does not exist."},
+      {"Z", "5", "4",
+       "You have attempted to RENAME the residue " + L("Z|5") +
+           " to 4   .  This cannot be done because residue " + L("Z|5") + " does not exist."},
+      {"P", "5", "6",
+       "You have attempted to RENAME residue " + L("P|5") +
+           " to 6   .  However a residue with this name already "
+           "exists."},
+      {"P", "5", "5",
+       "You have attempted to RENAME residue " + L("P|5") +
+           " to 5   .  However a residue with this name already "
+           "exists."},
+      // Only a chain holds the name: two residues of one name would be left.
+      {"P", "5", "9",
+       "You have attempted to RENAME residue " + L("P|5") +
+           " to 9   .  However a residue with this name already "
+           "exists."},
+  };
+  for (const Case& c : cases) expect_errmes([&] { renamersg(c.type, c.res, c.neu); }, c.msg);
+  // Under "*" the chain types before the refused one are edited first.
+  getrsg("Q", "4");
+  expect_errmes_after([] { renamersg("*", "5", "4"); }, "\n Residue " + L("P|5") + " renamed to 4   \n",
+                      "You have attempted to RENAME residue " + L("Q|5") +
+                          " to 4   .  However a residue with this name already exists.");
+}
+
+// ---- Atoms ----
+
+// An atom label as reports show it: the end of the right-aligned composed
+// name, less the last two characters of the atom name's field.
+std::string AL(const std::string& residue, const std::string& atom) {
+  const std::string text = residue + ":" + (atom + "    ").substr(0, 4);
+  return std::string(14 - text.size(), ' ') + text;
+}
+
+void define(const char* chain, const char* res, const char* atom, const char* type) {
+  makatm(chain, res, atom, type, 'C', std::array<float, 3>{1.0f, 2.0f, 3.0f}, 10.0f, 1.0f);
+}
+
+TEST_F(RenameTest, AtomTypeChanges) {
+  define("A", "1", "N", "N");
+  define("A", "1", "CA", "C");
+  define("A", "1", "C", "C");
+  define("A", "2", "N", "N");
+  define("A", "2", "CA", "C");
+  const std::int32_t loose = getatm("A", "2", "CB");  // undefined, without type
+  EXPECT_EQ(said([] { changetyp("*", "*", "CA", "*", "CT"); }),
+            " \n Atom type of " + AL("A|1", "CA") + " changed to CT  \n" + " Atom type of " +
+                AL("A|2", "CA") + " changed to CT  \n" + "\n      2 atom types changed.\n");
+  const std::int32_t ct = gettyp("CT");
+  EXPECT_EQ(atoms.atmtyp[2], ct);
+  EXPECT_EQ(atoms.atmtyp[5], ct);
+  // One edit: the blank line and its report, no count.
+  EXPECT_EQ(said([] { changetyp("A", "1", "*", "C", "CX"); }),
+            " \n Atom type of " + AL("A|1", "C") + " changed to CX  \n");
+  EXPECT_EQ(atoms.atmtyp[3], gettyp("CX"));
+  // An atom without type answers only to "*".
+  EXPECT_EQ(said([] { changetyp("*", "2", "C?", "C", "CY"); }), "");
+  EXPECT_EQ(said([] { changetyp("*", "2", "C?", "*", "CY"); }),
+            " \n Atom type of " + AL("A|2", "CA") + " changed to CY  \n" + " Atom type of " +
+                AL("A|2", "CB") + " changed to CY  \n" + "\n      2 atom types changed.\n");
+  EXPECT_EQ(atoms.atmtyp[loose], gettyp("CY"));
+}
+
+TEST_F(RenameTest, AtomRenames) {
+  define("A", "1", "N", "N");
+  define("A", "1", "CA", "C");
+  define("A", "1", "C", "C");
+  // The lookup of the new name leaves an undefined CB behind the renamed one.
+  EXPECT_EQ(said([] { renameatm("A", "1", "CA", "CB"); }),
+            " \n Atom " + AL("A|1", "CA") + " renamed to CB    \n");
+  EXPECT_EQ(catoms.atmname[2], "CB");
+  EXPECT_NE(atoms.atmflags[2] & ATM_DEFINED, 0u);
+  EXPECT_EQ(atoms.natm, 4);
+  EXPECT_EQ(catoms.atmname[4], "CB");
+  EXPECT_EQ(atoms.atmflags[4], ATM_CREATED);
+  EXPECT_EQ(getatm("A", "1", "CB"), 2);
+  EXPECT_EQ(said([] { renameatm("B", "*", "*", "X"); }), "");
+
+  // Every water's O*: the undefined OW each lookup appends would match too,
+  // but is not visited.
+  for (const char* r : {"1", "2", "3"}) {
+    define("W", r, "OH2", "O");
+    define("W", r, "H1", "H");
+  }
+  EXPECT_EQ(said([] { renameatm("W", "*", "O*", "OW"); }),
+            " \n Atom " + AL("W|1", "OH2") + " renamed to OW    \n" + " Atom " + AL("W|2", "OH2") +
+                " renamed to OW    \n" + " Atom " + AL("W|3", "OH2") + " renamed to OW    \n" +
+                "\n      3 atoms renamed.\n");
+  EXPECT_EQ(atoms.natm, 13);
+  for (std::int32_t a : {5, 7, 9, 11, 12, 13}) EXPECT_EQ(catoms.atmname[a], "OW");
+
+  expect_errmes_after([] { renameatm("A", "1", "N", "CB"); }, " \n",
+                      "You have attempted to rename atom " + std::string(14, ' ') +
+                          "A|1:N      as CB    .  However "
+                          "there already is an atom with "
+                          "that name.");
 }
 
 }  // namespace
