@@ -55,13 +55,9 @@ FixedText<9> entry_label(std::int32_t rsg) {
 // `rsgexists` finds it (it becomes the last-found entry), but in the given
 // record rather than in whichever chain type answers to its name.
 std::int32_t entry_in(std::int32_t chg, const Name4& residue) {
-  for (std::int32_t e = generic.chgrsg1[chg]; e != -1; e = generic.rsgnext[e]) {
-    if (cgeneric.rsgname[e] == residue) {
-      generic.rsgcur = e;
-      return e;
-    }
-  }
-  return -1;
+  const std::int32_t e = findrsg_in(chg, residue);
+  if (e != -1) generic.rsgcur = e;
+  return e;
 }
 
 bool chain_has_residue(std::int32_t chs, const Name4& residue) {
