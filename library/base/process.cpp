@@ -11,6 +11,8 @@
 namespace zan {
 
 int settle_exit_status(int status) {
+  // An exit before a file's commit leaves the old file as it was.
+  discard_uncommitted_files();
   bool ok = flush_all_outputs();
   std::fflush(nullptr);
   if (!ok) {

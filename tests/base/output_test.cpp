@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "library/base/fixed_text.hpp"
@@ -72,6 +80,244 @@ TEST(Output, FilesOpenedByName) {
   std::remove(path.c_str());
   zan::Output g(-1);
   EXPECT_FALSE(g.open_file("/nonexistent-dir/x"));
+}
+
+// ---- Files replaced on commit ----
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void spit(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::set<std::string> entries(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.insert(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+struct StatOf {
+  struct stat st {};
+  explicit StatOf(const std::string& p, bool follow = true) {
+    if ((follow ? stat(p.c_str(), &st) : lstat(p.c_str(), &st)) != 0) st = {};
+  }
+};
+
+// A fresh folder for each test, removed with its files afterwards.
+class Replace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string t = ::testing::TempDir() + "zan_replace_XXXXXX";
+    ASSERT_NE(mkdtemp(t.data()), nullptr);
+    dir = t + "/";
+  }
+  void TearDown() override {
+    chmod(dir.c_str(), 0755);
+    for (const auto& n : entries(dir)) unlink((dir + n).c_str());
+    rmdir(dir.c_str());
+  }
+  // Writes text to name through an Output; the result of the commit.
+  static bool write_file(const std::string& name, const std::string& text, int* err = nullptr) {
+    zan::Output f(-1);
+    if (!f.open_file(name)) {
+      if (err) *err = f.error_number();
+      return false;
+    }
+    f.put(text);
+    bool ok = f.close();
+    if (err) *err = f.error_number();
+    return ok;
+  }
+  std::string dir;
+};
+
+TEST_F(Replace, NewNameAndRegularFileGoThroughATemporary) {
+  const mode_t old_mask = umask(022);
+  const std::string a = dir + "a.txt";
+  ASSERT_TRUE(write_file(a + "   ", "new\n"));  // trailing blanks are no part of the name
+  EXPECT_EQ(slurp(a), "new\n");
+  EXPECT_EQ(StatOf(a).st.st_mode & 07777, 0644u);
+
+  spit(a, "old old old\n");
+  chmod(a.c_str(), 0640);
+  const ino_t before = StatOf(a).st.st_ino;
+  ASSERT_TRUE(write_file(a, "replaced\n"));
+  EXPECT_EQ(slurp(a), "replaced\n");
+  EXPECT_NE(StatOf(a).st.st_ino, before);  // a new file took the name
+  EXPECT_EQ(StatOf(a).st.st_mode & 07777, 0640u);
+  EXPECT_EQ(entries(dir), std::set<std::string>{"a.txt"});
+  umask(old_mask);
+}
+
+TEST_F(Replace, AnUncommittedFileLeavesTheOldOne) {
+  const std::string a = dir + "a.txt";
+  spit(a, "old\n");
+  {
+    zan::Output f(-1);
+    ASSERT_TRUE(f.open_file(a));
+    f.line("half of the new text");
+    f.flush();
+    f.discard();
+  }
+  {
+    zan::Output f(-1);  // destroyed without a commit
+    ASSERT_TRUE(f.open_file(a));
+    f.line("the other half");
+  }
+  // A process that ends before the commit.
+  auto r = zan::test::run_in_child([&] {
+    static zan::Output f(-1);
+    if (!f.open_file(a)) zan::terminate_process(9);
+    f.line("never committed");
+    f.flush();
+    zan::terminate_process(1);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(slurp(a), "old\n");
+  EXPECT_EQ(entries(dir), std::set<std::string>{"a.txt"});
+}
+
+TEST_F(Replace, WriteFailingHalfWayLeavesTheOldFile) {
+  const std::string a = dir + "a.txt";
+  const std::string old = "old contents\n";
+  spit(a, old);
+  auto r = zan::test::run_in_child([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    zan::Output f(-1);
+    if (!f.open_file(a)) zan::terminate_process(9);
+    for (int i = 0; i < 20000; ++i) f.line("a line of the new file");
+    const bool ok = f.close();
+    zan::out().line(ok ? "committed" : std::string("failed: ") + std::strerror(f.error_number()));
+  });
+  EXPECT_EQ(r.status, 0);  // the failure is the writer's to report, not standard output's
+  EXPECT_EQ(r.out, std::string("failed: ") + std::strerror(EFBIG) + "\n");
+  EXPECT_EQ(slurp(a), old);
+  EXPECT_EQ(entries(dir), std::set<std::string>{"a.txt"});
+}
+
+TEST_F(Replace, NamesARenameWouldBreakAreWrittenInPlace) {
+  // Symbolic link: the link stays, its target changes.
+  const std::string target = dir + "target.txt", link = dir + "link.txt";
+  spit(target, "old\n");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(write_file(link, "through the link\n"));
+  EXPECT_TRUE(S_ISLNK(StatOf(link, false).st.st_mode));
+  EXPECT_EQ(slurp(target), "through the link\n");
+
+  // Hard links: every name sees the new text.
+  const std::string a = dir + "a.txt", b = dir + "b.txt";
+  spit(a, "old\n");
+  ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+  const ino_t ino = StatOf(a).st.st_ino;
+  ASSERT_TRUE(write_file(a, "both names\n"));
+  EXPECT_EQ(StatOf(a).st.st_ino, ino);
+  EXPECT_EQ(slurp(b), "both names\n");
+
+  // Another user's file keeps its owner (only root can make one here).
+  if (geteuid() == 0) {
+    const std::string c = dir + "c.txt";
+    spit(c, "old\n");
+    ASSERT_EQ(chown(c.c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(write_file(c, "still theirs\n"));
+    EXPECT_EQ(StatOf(c).st.st_uid, 65534u);
+    EXPECT_EQ(slurp(c), "still theirs\n");
+  }
+
+  // A named pipe stays a pipe and its reader gets the text.
+  const std::string fifo = dir + "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(rd, 0);
+  ASSERT_TRUE(write_file(fifo, "down the pipe\n"));
+  char buf[64] = {};
+  EXPECT_EQ(read(rd, buf, sizeof buf), 14);
+  EXPECT_STREQ(buf, "down the pipe\n");
+  close(rd);
+  EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st.st_mode));
+
+  // A device.
+  ASSERT_TRUE(write_file("/dev/null", "gone\n"));
+  EXPECT_TRUE(S_ISCHR(StatOf("/dev/null").st.st_mode));
+
+  std::set<std::string> want{"a.txt", "b.txt", "fifo", "link.txt", "target.txt"};
+  if (geteuid() == 0) want.insert("c.txt");
+  EXPECT_EQ(entries(dir), want);
+}
+
+TEST_F(Replace, OwnStandardStreamsAreNeverReopened) {
+  // In the child both are pipes; their names are links to them.
+  auto r = zan::test::run_in_child([] {
+    zan::out().line("first");
+    zan::Output f(-1);
+    if (!f.open_file("/dev/stdout")) zan::terminate_process(9);
+    f.line("second");
+    if (!f.close()) zan::terminate_process(8);
+    zan::out().line("third");
+    if (!f.open_file("/dev/stderr")) zan::terminate_process(7);
+    f.line("to standard error");
+    if (!f.close()) zan::terminate_process(6);
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "first\nsecond\nthird\n");
+  EXPECT_EQ(r.err, "to standard error\n");
+}
+
+TEST_F(Replace, RefusedNamesTouchNothing) {
+  int err = 0;
+  EXPECT_FALSE(write_file("   ", "x", &err));
+  EXPECT_EQ(err, ENOENT);
+  EXPECT_FALSE(write_file(dir + "missing/a.txt", "x", &err));
+  EXPECT_EQ(err, ENOENT);
+  EXPECT_FALSE(write_file(dir, "x", &err));
+  EXPECT_EQ(err, EISDIR);
+  EXPECT_TRUE(entries(dir).empty());
+}
+
+// Permissions bind only an ordinary user: as root, the child becomes one.
+TEST_F(Replace, ReadOnlyFileAndUnwritableFolder) {
+  const std::string ro = dir + "readonly.txt", locked = dir + "locked/", inside = locked + "a.txt";
+  spit(ro, "keep me\n");
+  chmod(ro.c_str(), 0444);
+  ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+  spit(inside, "old\n");
+  chmod(locked.c_str(), 0555);
+  if (geteuid() == 0) {
+    for (const std::string& p : {dir, ro, locked, inside}) ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+  }
+  auto r = zan::test::run_in_child([&] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) zan::terminate_process(9);
+    int err = 0;
+    // Refused, as an open would refuse it; never replaced behind its back.
+    zan::out().line(write_file(ro, "x", &err) ? "ro written" : std::string("ro: ") + std::strerror(err));
+    // No temporary can go beside it: the file is written in place.
+    zan::out().line(write_file(inside, "new\n", &err) ? "inside written"
+                                                       : std::string("inside: ") + std::strerror(err));
+    zan::out().line(write_file(locked + "b.txt", "x", &err) ? "b written"
+                                                            : std::string("b: ") + std::strerror(err));
+  });
+  chmod(locked.c_str(), 0755);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::string("ro: ") + std::strerror(EACCES) + "\ninside written\nb: " + std::strerror(EACCES) +
+                       "\n");
+  EXPECT_EQ(slurp(ro), "keep me\n");
+  EXPECT_EQ(slurp(inside), "new\n");
+  EXPECT_EQ(entries(locked), std::set<std::string>{"a.txt"});
+  unlink(inside.c_str());
+  rmdir(locked.c_str());
 }
 
 TEST(ProcessExit, FailedStandardOutputIsNotSuccess) {
