@@ -115,7 +115,8 @@ void renamechg(Name4& old, Name4& newname) {
   if (old.blank()) {
     report(true, line4(" The default chain type has been renamed ", newname, "."));
     setchgname(g, newname);
-    specific.chschg[getchs(Name4())] = getchg(Name4());
+    const std::int32_t fresh = getchg(Name4());
+    specific.chschg[getchs(Name4())] = fresh;
   } else if (!newname.blank()) {
     report(true, line4(" The chain type ", old, "") + line4(" has been renamed ", newname, "."));
     setchgname(g, newname);
