@@ -3,12 +3,14 @@
 #include "library/base/fixed_text.hpp"
 #include "library/general/diag/internalerror.hpp"
 #include "library/general/diag/options.hpp"
+#include "library/general/model/grid.hpp"
 #include "library/general/model/links.hpp"
 #include "library/general/model/params.hpp"
 #include "library/general/model/registry.hpp"
 #include "library/general/model/walk.hpp"
 #include "library/general/symmetry/cell.hpp"
 #include "library/general/symmetry/crystal.hpp"
+#include "library/general/symmetry/symcode.hpp"
 #include "library/general/symmetry/symtext.hpp"
 
 namespace zan::model {
@@ -66,6 +68,8 @@ void add_builtin_assumption() {
 
 }  // namespace
 
+// Resets first, in dependency order (the counts before the clears that loop
+// over them), then the built-in records.
 void initgeneral(std::string_view name) {
   // No walk may go on over the tables about to be emptied.
   closewalkers();
@@ -74,10 +78,12 @@ void initgeneral(std::string_view name) {
   reset_crystal();
   catoms.atmsys = 'C';
   reset_counts();
+  resetgrid();
   clratm();
   clrtyp();
   clrrsg();
   sym::clrspc();
+  sym::clrsyc();
   define_builtin_kinds();
   make_default_chain();
   add_builtin_assumption();

@@ -1,0 +1,498 @@
+#include "library/general/model/grid.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "library/general/diag/internalerror.hpp"
+#include "library/general/diag/report.hpp"
+#include "library/general/model/symcopies.hpp"
+#include "library/general/symmetry/symcode.hpp"
+#include "tests/library/general/model/copies_model.hpp"
+#include "tests/library/general/model/fresh_model.hpp"
+
+namespace zan::model::test {
+namespace {
+
+using sym::transformation;
+
+// The grid as the process starts, before any test changes it.
+const Spacial at_start = spacial;
+
+const Group& group(std::string_view name) {
+  for (const auto& g : groups_for_tests())
+    if (name == g.name) return g;
+  std::abort();
+}
+
+constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf_f = std::numeric_limits<float>::infinity();
+
+struct Found {
+  std::int32_t atm = -2, syc = -2;
+  float dist = -2.0f;
+  bool operator==(const Found& o) const {
+    return atm == o.atm && syc == o.syc && std::memcmp(&dist, &o.dist, sizeof dist) == 0;
+  }
+};
+std::ostream& operator<<(std::ostream& s, const Found& f) {
+  return s << "(" << f.atm << ", " << f.syc << ", " << f.dist << ")";
+}
+
+Found query(const std::array<float, 3>& p) {
+  Found f;
+  nearestatomingrid(p, f.atm, f.syc, f.dist);
+  return f;
+}
+
+const Found nothing{-1, -1, 10000.0f};
+
+// Every entry of every cell in use, as (atom, code) pairs.
+std::multiset<std::pair<std::int32_t, std::int32_t>> entries() {
+  std::multiset<std::pair<std::int32_t, std::int32_t>> s;
+  const Spacial& g = spacial;
+  for (std::int32_t k = 1; k <= g.nbsize[2] + 1; ++k)
+    for (std::int32_t j = 1; j <= g.nbsize[1] + 1; ++j)
+      for (std::int32_t i = 1; i <= g.nbsize[0] + 1; ++i)
+        for (std::int32_t e = g.head(i, j, k); e != -1; e = g.nbnext(e)) s.insert({g.nbatm(e), g.nbsyc(e)});
+  return s;
+}
+
+// The literal search over the build's (code, atom) pairs with the same float
+// routines: every image inside the grid, with its cell, in build order; a
+// query visits the 27 cells in order and, in a cell, the pairs newest first.
+struct ExactReference {
+  struct Image {
+    std::int32_t atm, syc, i, j, k;
+  };
+  std::vector<Image> images;
+
+  explicit ExactReference(std::int32_t head) {
+    const Spacial& g = spacial;
+    for (std::int32_t s = head; s != -1; s = transformation.sycnext[s])
+      for (std::int32_t m = 1; m <= atoms.natm; ++m) {
+        if ((atoms.atmflags[m] & ATM_DEFINED) == 0) continue;
+        add(g, m, s);
+      }
+  }
+  void add(const Spacial& g, std::int32_t m, std::int32_t s) {
+    float y[3];
+    sym::applyop(transformation.sycop[s], atoms.atmxyz[m].data(), y);
+    Image im{m, s, gridcell(y[0], g.nbmin[0], g.nbscale, g.nbsize[0]),
+             gridcell(y[1], g.nbmin[1], g.nbscale, g.nbsize[1]), gridcell(y[2], g.nbmin[2], g.nbscale, g.nbsize[2])};
+    if (im.i != 0 && im.j != 0 && im.k != 0) images.push_back(im);
+  }
+
+  Found nearest(const std::array<float, 3>& p) const {
+    const Spacial& g = spacial;
+    Found f = nothing;
+    const std::int32_t c[3] = {gridcell(p[0], g.nbmin[0], g.nbscale, g.nbsize[0]),
+                               gridcell(p[1], g.nbmin[1], g.nbscale, g.nbsize[1]),
+                               gridcell(p[2], g.nbmin[2], g.nbscale, g.nbsize[2])};
+    if (c[0] == 0 || c[1] == 0 || c[2] == 0) return f;
+    for (std::int32_t i = c[0] - 1; i <= c[0] + 1; ++i)
+      for (std::int32_t j = c[1] - 1; j <= c[1] + 1; ++j)
+        for (std::int32_t k = c[2] - 1; k <= c[2] + 1; ++k)
+          for (auto it = images.rbegin(); it != images.rend(); ++it) {
+            if (it->i != i || it->j != j || it->k != k) continue;
+            if ((atoms.atmflags[it->atm] & ATM_DEFINED) == 0) continue;
+            float y[3];
+            sym::applyop(transformation.sycop[it->syc], atoms.atmxyz[it->atm].data(), y);
+            const float dx = y[0] - p[0], dy = y[1] - p[1], dz = y[2] - p[2];
+            const float d = std::sqrt((dx * dx + dy * dy) + dz * dz);
+            if (d < f.dist && std::fabs(d) > 1.0e-7f) f = {it->atm, it->syc, d};
+          }
+    return f;
+  }
+};
+
+// The nearest image over every operator, centring and lattice translation
+// in double, with the code it comes from.
+struct Geometric {
+  bool coincident = false;  // some image lies on the point
+  double dist = 1e300;
+  CodeKey key{};
+  std::array<double, 3> y{};
+};
+Geometric geometric(const CellD& cd, const std::array<float, 3>& p) {
+  Geometric best;
+  const auto& x = sym::crystal;
+  for (std::int32_t m = 1; m <= atoms.natm; ++m) {
+    if ((atoms.atmflags[m] & ATM_DEFINED) == 0) continue;
+    const std::array<double, 3> a = {atoms.atmxyz[m][0], atoms.atmxyz[m][1], atoms.atmxyz[m][2]};
+    for (std::int32_t k = 1; k <= x.nops; ++k)
+      for (std::int32_t j = 1; j <= x.ncen; ++j)
+        for (int tx = -3; tx <= 3; ++tx)
+          for (int ty = -3; ty <= 3; ++ty)
+            for (int tz = -3; tz <= 3; ++tz) {
+              const auto& e = x.cen[static_cast<std::size_t>(j - 1)];
+              const std::array<long, 3> t12 = {static_cast<long>(e[0]) + 12 * tx, static_cast<long>(e[1]) + 12 * ty,
+                                               static_cast<long>(e[2]) + 12 * tz};
+              const auto y = image_d(cd, k, {t12[0] / 12.0, t12[1] / 12.0, t12[2] / 12.0}, a);
+              const double dx = y[0] - p[0], dy = y[1] - p[1], dz = y[2] - p[2];
+              const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+              if (d <= 1e-5) best.coincident = true;
+              if (d > 1e-5 && d < best.dist) {
+                best.dist = d;
+                best.key = {k, t12};
+                best.y = y;
+              }
+            }
+  }
+  return best;
+}
+
+// Query points: random over the box and beyond, on atoms, on cell
+// boundaries, outside, not numbers.
+std::vector<std::array<float, 3>> query_points(std::uint32_t seed, float edge) {
+  const Spacial& g = spacial;
+  std::mt19937 gen(seed);
+  std::vector<std::array<float, 3>> pts;
+  for (int n = 0; n < 150; ++n) {
+    std::array<float, 3> p{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      std::uniform_real_distribution<float> u(g.nbmin[i] - edge, g.nbmax[i] + edge);
+      p[i] = u(gen);
+    }
+    pts.push_back(p);
+  }
+  for (std::int32_t m = 1; m <= atoms.natm; m += 3) pts.push_back(atoms.atmxyz[m]);
+  for (int n = -1; n <= 4; ++n) {
+    const float b = (static_cast<float>(n) - 0.5f) * edge;
+    pts.push_back({g.nbmin[0] + b, g.nbmin[1] + b, g.nbmin[2] + b});
+    pts.push_back({g.nbmin[0] + b, g.nbmax[1], g.nbmin[2] + 2.0f * b});
+  }
+  pts.push_back({nan_f, 0, 0});
+  pts.push_back({0, inf_f, 0});
+  pts.push_back({0, 0, -inf_f});
+  pts.push_back({1e30f, 0, 0});
+  return pts;
+}
+
+class Grid : public ::testing::Test {
+ protected:
+  void SetUp() override { resetgrid(); }
+};
+
+TEST_F(Grid, StartsEmptyAndResetsToEmpty) {
+  EXPECT_EQ(at_start.nbfree, -1);
+  EXPECT_EQ(at_start.nbsize, (std::array<std::int32_t, 3>{0, 0, 0}));
+  EXPECT_EQ(at_start.nbscale, 0.0f);
+  EXPECT_EQ(at_start.nbhead, nullptr);
+  EXPECT_EQ(at_start.nbentry, nullptr);
+
+  // After a build, the reset empties every cell and keeps the scalars.
+  fresh_crystal(group("P1"), 30, 30, 30, 90, 90, 90);
+  random_atoms(20, 0.2f, 3);
+  generategrid(4.0f, 1);
+  ASSERT_EQ(entries().size(), 20u);
+  const Spacial built = spacial;
+  resetgrid();
+  EXPECT_EQ(spacial.nbfree, -1);
+  EXPECT_EQ(spacial.nbsize, built.nbsize);
+  EXPECT_EQ(spacial.nbscale, built.nbscale);
+  EXPECT_EQ(spacial.nbmin, built.nbmin);
+  EXPECT_EQ(spacial.nbmax, built.nbmax);
+  EXPECT_EQ(spacial.nbbytes, 0u);
+  EXPECT_TRUE(entries().empty());
+  for (std::int32_t m = 1; m <= atoms.natm; ++m) EXPECT_EQ(query(atoms.atmxyz[m]), nothing);
+
+  // The process-start scalars: one cell holding every finite point, empty.
+  spacial.nbsize = {0, 0, 0};
+  spacial.nbscale = 0.0f;
+  spacial.nbmin = spacial.nbmax = {0, 0, 0};
+  for (const auto& p : std::vector<std::array<float, 3>>{{0, 0, 0}, {1e30f, -1e30f, 5}, {nan_f, 0, 0}})
+    EXPECT_EQ(query(p), nothing);
+  // Adding needs a free entry, and there is none yet.
+  const std::string report =
+      zan::test::run_in_child([] { diag::allocationerror("CONMAX", "symmetry related atoms!"); }).out;
+  const auto got = zan::test::run_in_child([] { addatomtogrid(1, 1); });
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, report);
+}
+
+TEST_F(Grid, IdentityAloneHoldsTheDefinedAtoms) {
+  fresh_crystal(group("P1"), 30, 30, 30, 90, 90, 90);
+  random_atoms(30, 0.25f, 5);
+  getatm(",,,,", "ZZZ", "UNDEF");  // created, never defined
+  generategrid(3.0f, 1);
+  std::multiset<std::pair<std::int32_t, std::int32_t>> want;
+  for (std::int32_t m = 1; m <= 30; ++m) want.insert({m, 1});
+  EXPECT_EQ(entries(), want);
+  EXPECT_EQ(spacial.nbfree, CONMAX);
+  EXPECT_EQ(spacial.nbbuilt, 30);
+  // The box is the defined atoms' and the extent counts its cells.
+  for (std::size_t i = 0; i < 3; ++i) {
+    const float p = (spacial.nbmax[i] - spacial.nbmin[i]) * spacial.nbscale;
+    EXPECT_EQ(spacial.nbsize[i], static_cast<std::int32_t>(sym::nint(p)) + 1);
+  }
+  // A head of -1 is the empty list: nothing in the grid.
+  generategrid(3.0f, -1);
+  EXPECT_TRUE(entries().empty());
+  EXPECT_EQ(spacial.nbfree, CONMAX);
+}
+
+TEST_F(Grid, AddedAtomsTakeFreeEntriesFromTheTop) {
+  fresh_crystal(group("P1"), 30, 30, 30, 90, 90, 90);
+  add_atom(0, {0, 0, 0});
+  add_atom(1, {8, 8, 8});
+  add_atom(2, {0.5f, 0.5f, 0.5f});  // not in the build
+  std::int32_t head = 1;
+  sym::SymOp shift = sym::identity_op;
+  shift.t(1) = 1.0f;
+  sym::maksyc("SHIFT", head, shift, 0.0f, 0.0f);
+  atoms.atmflags[3] &= ~ATM_DEFINED;
+  generategrid(4.0f, head);
+  ExactReference ref(head);
+  // Build order: code SHIFT then record 1, atoms in order.
+  EXPECT_EQ(spacial.nbbuilt, 4);
+  EXPECT_EQ(spacial.head(1, 1, 1), 3);  // (0,0,0) itself, after (1,0,0) of SHIFT
+  EXPECT_EQ(spacial.nbnext(3), 1);
+  atoms.atmflags[3] |= ATM_DEFINED;
+  addatomtogrid(3, head);
+  EXPECT_EQ(spacial.head(1, 1, 1), CONMAX - 1);
+  EXPECT_EQ(spacial.nbnext(CONMAX - 1), CONMAX);
+  EXPECT_EQ(spacial.nbnext(CONMAX), 3);
+  EXPECT_EQ(spacial.nbatm(CONMAX), 3);
+  EXPECT_EQ(spacial.nbsyc(CONMAX), head);
+  EXPECT_EQ(spacial.nbsyc(CONMAX - 1), 1);
+  EXPECT_EQ(spacial.nbfree, CONMAX - 2);
+  // The added images are searched first, newest first, as the reference does.
+  ref.add(spacial, 3, head);
+  ref.add(spacial, 3, 1);
+  for (const auto& p : std::vector<std::array<float, 3>>{{0.75f, 0.25f, 0.25f}, {0, 0, 0}, {0.5f, 0.5f, 0.5f}})
+    EXPECT_EQ(query(p), ref.nearest(p));
+  EXPECT_EQ(query({0, 0, 0}).atm, 3);
+}
+
+TEST_F(Grid, TheGridsCasesForTheSearch) {
+  fresh_crystal(group("P1"), 50, 50, 50, 90, 90, 90);
+  add_atom(0, {0, 0, 0});
+  add_atom(1, {20, 0, 0});
+  add_atom(2, {20, 1.5f, 0});
+  generategrid(4.0f, 1);
+  // On an atom: the nearest other image.
+  EXPECT_EQ(query({20, 0, 0}), (Found{3, 1, 1.5f}));
+  // Atom 1 is five cells from atom 2; two cells away is beyond reach even
+  // with nothing nearer.
+  EXPECT_EQ(query({8, 0, 0}), nothing);
+  EXPECT_EQ(query({4, 0, 0}), (Found{1, 1, 4.0f}));
+  // Outside the box: at once.
+  EXPECT_EQ(query({-2.1f, 0, 0}), nothing);
+  EXPECT_EQ(query({-1.9f, 0, 0}), (Found{1, 1, 1.9f}));
+  // Cells 1..n + 1 are in use: the grid reaches a cell and a half past
+  // the last atom.
+  EXPECT_EQ(query({25.9f, 0, 0}), (Found{2, 1, 25.9f - 20.0f}));
+  EXPECT_EQ(query({26.1f, 0, 0}), nothing);
+  EXPECT_EQ(query({20, 0, 6.1f}), nothing);
+  EXPECT_EQ(query({nan_f, 0, 0}), nothing);
+  // An atom whose flag was cleared after the build is passed over.
+  atoms.atmflags[3] &= ~ATM_DEFINED;
+  EXPECT_EQ(query({20, 0, 0}), nothing);
+  atoms.atmflags[3] |= ATM_DEFINED;
+}
+
+TEST_F(Grid, ExtentLimits) {
+  fresh_crystal(group("P1"), 700, 700, 700, 90, 90, 90);
+  add_atom(0, {0, 0, 0});
+  add_atom(1, {600, 0, 0});
+  generategrid(4.0f, 1);
+  EXPECT_EQ(spacial.nbsize, (std::array<std::int32_t, 3>{151, 1, 1}));
+  EXPECT_EQ(query({598, 0, 0}), (Found{2, 1, 2.0f}));
+
+  const std::string capacity =
+      zan::test::run_in_child([] { diag::allocationerror("GRDSIZ", "grid elements in SPACIAL_GRID"); }).out;
+  struct Case {
+    float x;
+    const char* printed;
+  } cases[] = {{620, "  157"}, {614, "  156"}, {1e30f, "*****"}, {inf_f, "*****"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    const auto got = zan::test::run_in_child([c] {
+      atoms.atmxyz[2] = {c.x, 0, 0};
+      generategrid(4.0f, 1);
+    });
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, std::string("\n Necessary number of grid points (GRDSIZ):") + c.printed + "\n" + capacity);
+  }
+  // Just inside: 613.9 / 4 = 153.475 gives 154 cells, accepted.
+  atoms.atmxyz[2] = {613.9f, 0, 0};
+  generategrid(4.0f, 1);
+  EXPECT_EQ(spacial.nbsize[0], 154);
+}
+
+TEST_F(Grid, RefusesBadEdgesListsAndSystems) {
+  fresh_crystal(group("P1"), 30, 30, 30, 90, 90, 90);
+  add_atom(0, {0, 0, 0});
+  std::int32_t head = 1;
+  sym::getsyc("NAMED", head);  // named, no operator
+  std::int32_t loose = -1;
+  sym::SymOp shift = sym::identity_op;
+  sym::maksyc("LOOSE", loose, shift, 0.0f, 0.0f);  // a list not ending at record 1
+
+  struct Case {
+    std::function<void()> call;
+    std::string_view message;
+  } cases[] = {
+      {[] { generategrid(0.0f, 1); }, bad_edge_message},
+      {[] { generategrid(-4.0f, 1); }, bad_edge_message},
+      {[] { generategrid(nan_f, 1); }, bad_edge_message},
+      {[] { generategrid(inf_f, 1); }, bad_edge_message},
+      {[] { generategrid(1e-39f, 1); }, bad_edge_message},
+      {[head] { generategrid(4.0f, head); }, sym::record_not_set_message},
+      {[loose] { generategrid(4.0f, loose); }, sym::root_not_identity_message},
+      {[] { generategrid(4.0f, sym::SYCMAX + 1); }, sym::record_out_of_range_message},
+      {[head] {
+         generategrid(4.0f, 1);
+         addatomtogrid(1, head);
+       },
+       sym::record_not_set_message},
+      {[] {
+         generategrid(4.0f, 1);
+         addatomtogrid(2, 1);
+       },
+       grid_atom_message},
+      {[] {
+         generategrid(4.0f, 1);
+         addatomtogrid(0, 1);
+       },
+       grid_atom_message},
+      // Not in "C": refused first, whatever else is wrong.
+      {[] {
+         generategrid(4.0f, 1);
+         catoms.atmsys = 'B';
+         addatomtogrid(0, sym::SYCMAX + 1);
+       },
+       grid_not_cartesian_message},
+      {[] {
+         generategrid(4.0f, 1);
+         catoms.atmsys = ' ';
+         std::int32_t a, s;
+         float d;
+         nearestatomingrid(std::array<float, 3>{nan_f, 0, 0}, a, s, d);
+       },
+       grid_not_cartesian_message},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.message));
+    const std::string m(c.message);
+    expect_ends_like(c.call, [m] { diag::internalerror(m); });
+  }
+}
+
+TEST_F(Grid, FarAndNonNumberAtomsStayOutOfTheGrid) {
+  fresh_crystal(group("P1"), 30, 30, 30, 90, 90, 90);
+  add_atom(0, {0, 0, 0});
+  add_atom(1, {2, 0, 0});
+  std::int32_t head = 1;
+  sym::SymOp far = sym::identity_op;
+  far.t(1) = 1e30f;
+  sym::maksyc("FAR", head, far, 0.0f, 0.0f);
+  atoms.atmxyz[2] = {nan_f, 0, 0};  // an undefined coordinate after makatm
+  generategrid(4.0f, head);
+  std::multiset<std::pair<std::int32_t, std::int32_t>> want{{1, 1}};
+  EXPECT_EQ(entries(), want);
+  addatomtogrid(2, head);
+  EXPECT_EQ(entries(), want);
+  EXPECT_EQ(spacial.nbfree, CONMAX);
+}
+
+// Both references against the grid in every group, in oblique cells and a
+// lattice full of ties.
+TEST_F(Grid, AgreesWithBothReferences) {
+  struct Model {
+    const char* group;
+    float a, b, c, alpha, beta, gamma, edge;
+    bool lattice;  // atoms on a 2 Angstrom lattice instead of at random
+  } models[] = {
+      {"P1", 21, 27, 33, 71, 83, 98, 4.0f, false},  {"P21", 25, 18, 30, 90, 104, 90, 4.0f, false},
+      {"C2", 40, 22, 26, 90, 97, 90, 3.5f, false},  {"R3", 30, 30, 24, 90, 90, 120, 4.0f, false},
+      {"P1", 10, 10, 10, 90, 90, 90, 4.0f, true},   {"C2", 12, 12, 8, 90, 90, 90, 2.0f, true},
+  };
+  std::uint32_t seed = 11;
+  for (const auto& md : models) {
+    SCOPED_TRACE(std::string(md.group) + (md.lattice ? " lattice" : " random"));
+    fresh_crystal(group(md.group), md.a, md.b, md.c, md.alpha, md.beta, md.gamma);
+    if (md.lattice) {
+      std::int32_t n = 0;
+      for (int x = 0; x <= 4; x += 2)
+        for (int y = 0; y <= 4; y += 2)
+          for (int z = 0; z <= 4; z += 2)
+            add_atom(n++, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
+    } else {
+      random_atoms(40, 0.25f, ++seed);
+    }
+    std::int32_t head = -1;
+    generatesyc(head);
+    generategrid(md.edge, head);
+    const ExactReference exact(head);
+    const CellD cd;
+    std::set<CodeKey> listed;
+    for (std::int32_t r = head; r != -1; r = transformation.sycnext[r]) listed.insert(key_of(cd, r));
+
+    int compared = 0, found = 0;
+    for (const auto& p : query_points(++seed, md.edge)) {
+      const Found got = query(p);
+      ASSERT_EQ(got, exact.nearest(p)) << p[0] << " " << p[1] << " " << p[2];
+      if (!std::isfinite(p[0] + p[1] + p[2]) || std::fabs(p[0]) > 1e6f) {
+        EXPECT_EQ(got, nothing);
+        continue;
+      }
+      const Geometric geo = geometric(cd, p);
+      // An image on the point may come out of the 4-byte operators a
+      // rounding error away from it, and count as an image of its own.
+      if (got.atm != -1) {
+        ++found;
+        if (got.dist < 1e-4f)
+          EXPECT_TRUE(geo.coincident);
+        else
+          EXPECT_GE(got.dist, geo.dist - 1e-3);
+      }
+      if (geo.coincident) continue;
+      // Within one cell edge, inside the box, of a listed code: the grid
+      // must have it (cells away from the rounding of their boundaries).
+      bool inside = true;
+      for (std::size_t i = 0; i < 3; ++i) {
+        const double u = (geo.y[i] - spacial.nbmin[i]) * spacial.nbscale;
+        const double v = (p[i] - spacial.nbmin[i]) * spacial.nbscale;
+        const double n = spacial.nbsize[i];
+        inside = inside && u > -0.5 + 1e-4 && u < n + 0.5 - 1e-4 && v > -0.5 + 1e-4 && v < n + 0.5 - 1e-4;
+      }
+      if (geo.dist < md.edge * (1 - 1e-4) && inside && listed.count(geo.key)) {
+        ++compared;
+        EXPECT_NEAR(got.dist, geo.dist, 1e-3) << p[0] << " " << p[1] << " " << p[2];
+      }
+    }
+    EXPECT_GT(compared, 20);
+    EXPECT_GT(found, 40);
+  }
+}
+
+TEST_F(Grid, StorageFollowsTheModel) {
+  fresh_crystal(group("C2"), 40, 22, 26, 90, 97, 90);
+  random_atoms(10, 0.1f, 2);
+  std::int32_t head = -1;
+  generatesyc(head);
+  generategrid(4.0f, head);
+  EXPECT_LT(spacial.nbbytes, 1u << 20);
+  // No cell in use without a defined atom: nothing held, nothing found.
+  for (std::int32_t m = 1; m <= atoms.natm; ++m) atoms.atmflags[m] &= ~ATM_DEFINED;
+  generategrid(4.0f, head);
+  EXPECT_LT(spacial.nbsize[0], 0);
+  EXPECT_EQ(spacial.nbhead, nullptr);
+  EXPECT_EQ(spacial.nbfree, CONMAX);
+  EXPECT_EQ(query({0, 0, 0}), nothing);
+  addatomtogrid(1, head);
+  EXPECT_EQ(spacial.nbfree, CONMAX);
+}
+
+}  // namespace
+}  // namespace zan::model::test

@@ -1,0 +1,213 @@
+#include "library/general/model/symcopies.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+
+#include "library/general/diag/report.hpp"
+#include "library/general/symmetry/symcode.hpp"
+#include "tests/library/general/model/copies_model.hpp"
+#include "tests/library/general/model/fresh_model.hpp"
+
+namespace zan::model::test {
+namespace {
+
+using sym::transformation;
+
+std::vector<std::int32_t> walk(std::int32_t head) {
+  std::vector<std::int32_t> v;
+  for (std::int32_t r = head; r != -1 && v.size() <= 600; r = transformation.sycnext[r]) v.push_back(r);
+  return v;
+}
+
+const Group& group(std::string_view name) {
+  for (const auto& g : groups_for_tests())
+    if (name == g.name) return g;
+  std::abort();
+}
+
+TEST(GenerateSyc, CubicNeighboursOfOneAtom) {
+  fresh_crystal(group("P1"), 10, 10, 10, 90, 90, 90);
+  add_atom(0, {0, 0, 0});
+  std::int32_t head = -1;
+  generatesyc(head);
+  const auto list = walk(head);
+  ASSERT_EQ(list.size(), 19u);
+  EXPECT_EQ(list.back(), 1);
+  // 6 faces and 12 edges: translations with one or two unit components.
+  const CellD cd;
+  std::set<CodeKey> keys;
+  std::set<std::string> names;
+  for (std::int32_t r : list) {
+    if (r == 1) continue;
+    const CodeKey key = key_of(cd, r);
+    keys.insert(key);
+    names.insert(sym::ctransformation.sycname[r].str());
+    int ones = 0;
+    for (long t : key.t) {
+      EXPECT_TRUE(t == 0 || t == 12 || t == -12);
+      ones += t != 0;
+    }
+    EXPECT_TRUE(ones == 1 || ones == 2);
+    EXPECT_EQ(transformation.sycsgop[r], 1);
+    EXPECT_EQ(transformation.sycset[r], 1);
+    EXPECT_EQ(transformation.sycb[r], 0.0f);
+    EXPECT_EQ(transformation.sycocc[r], 0.0f);
+  }
+  EXPECT_EQ(keys.size(), 18u);
+  EXPECT_EQ(names.size(), 18u);
+  // The first copy made is the last in the list: named after record 1.
+  EXPECT_EQ(sym::ctransformation.sycname[list[17]], "IDEN/B");
+}
+
+TEST(GenerateSyc, EmptyAndUndefinedModels) {
+  // No atoms: nothing converted (no cell is needed either).
+  fresh_model();
+  math::initmath();
+  sym::clrsyc();
+  set_group(group("P21"));
+  catoms.atmsys = ' ';
+  std::int32_t head = 7;
+  generatesyc(head);
+  EXPECT_EQ(head, 1);
+  EXPECT_EQ(catoms.atmsys, ' ');
+
+  // Atoms, none defined: converted, and the identity alone, where the start
+  // values of the box would let every copy near the origin through.
+  fresh_crystal(group("P21"), 20, 30, 40, 90, 100, 90);
+  catoms.atmsys = ' ';
+  getatm(",,,,", "1", "CA");
+  getatm(",,,,", "1", "CB");
+  generatesyc(head);
+  EXPECT_EQ(head, 1);
+  EXPECT_EQ(transformation.sycnext[1], -1);
+  EXPECT_EQ(catoms.atmsys, 'C');
+  EXPECT_EQ(transformation.sycfree, 2);
+}
+
+TEST(GenerateSyc, WarnsOfAModelFarFromTheOrigin) {
+  const auto warned = zan::test::run_in_child([] {
+    fresh_crystal(group("P1"), 10, 10, 10, 90, 90, 90);
+    add_atom(0, {25, 0, 0});
+    std::int32_t head = -1;
+    generatesyc(head);
+    if (walk(head).size() != 19) std::abort();
+  });
+  const auto want = zan::test::run_in_child([] { diag::warning(far_from_origin_message); });
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.out, want.out);
+  // Within a cell of the origin: silent.
+  const auto quiet = zan::test::run_in_child([] {
+    fresh_crystal(group("P1"), 10, 10, 10, 90, 90, 90);
+    add_atom(0, {9.5f, -9.5f, 9.5f});
+    std::int32_t head = -1;
+    generatesyc(head);
+  });
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
+}
+
+TEST(GenerateSyc, StopsWhenTheTableIsFull) {
+  // A tiny cell around a large model: far more than SYCMAX copies pass.
+  const auto full = zan::test::run_in_child([] {
+    fresh_crystal(group("R3"), 5, 5, 5, 90, 90, 120);
+    add_atom(0, {-30, -30, -30});
+    add_atom(1, {30, 30, 30});
+    std::int32_t head = -1;
+    generatesyc(head);
+  });
+  const auto want = zan::test::run_in_child(
+      [] { diag::allocationerror("SYCMAX", "molecular transformations defined in transformation"); });
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.out, want.out);
+}
+
+// The copies a double-precision distance test accepts, against those made,
+// for random models in oblique cells; copies within 1e-4 of the threshold
+// may go either way.
+TEST(GenerateSyc, AgreesWithTheDistanceTest) {
+  struct Cell {
+    const char* group;
+    float a, b, c, alpha, beta, gamma;
+  } cells[] = {{"P1", 21, 27, 33, 71, 83, 98},
+               {"P21", 25, 18, 30, 90, 104, 90},
+               {"C2", 40, 22, 26, 90, 97, 90},
+               {"R3", 30, 30, 24, 90, 90, 120}};
+  for (const auto& cell : cells) {
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE(std::string(cell.group) + " seed " + std::to_string(seed));
+      fresh_crystal(group(cell.group), cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma);
+      random_atoms(40, 0.2f + 0.1f * static_cast<float>(seed), seed);
+      std::int32_t head = -1;
+      generatesyc(head);
+
+      // Box, centre and radius in double from the same atoms.
+      std::array<double, 3> lo{7000, 7000, 7000}, hi{-7000, -7000, -7000};
+      for (std::int32_t m = 1; m <= atoms.natm; ++m)
+        for (std::size_t i = 0; i < 3; ++i) {
+          lo[i] = std::min(lo[i], static_cast<double>(atoms.atmxyz[m][i]));
+          hi[i] = std::max(hi[i], static_cast<double>(atoms.atmxyz[m][i]));
+        }
+      std::array<double, 3> c{};
+      double r2 = 0;
+      for (std::size_t i = 0; i < 3; ++i) {
+        c[i] = (lo[i] + hi[i]) / 2;
+        r2 += (c[i] - lo[i]) * (c[i] - lo[i]);
+      }
+      const double reach = 1.55 * std::max(10.0, std::sqrt(r2));
+
+      const CellD cd;
+      std::set<CodeKey> must, may;
+      for (std::int32_t k = 1; k <= sym::crystal.nops; ++k)
+        for (std::int32_t j = 1; j <= sym::crystal.ncen; ++j)
+          for (int x = -3; x <= 3; ++x)
+            for (int y = -3; y <= 3; ++y)
+              for (int z = -3; z <= 3; ++z) {
+                const auto& e = sym::crystal.cen[static_cast<std::size_t>(j - 1)];
+                const std::array<long, 3> t12 = {static_cast<long>(e[0]) + 12 * x, static_cast<long>(e[1]) + 12 * y,
+                                                 static_cast<long>(e[2]) + 12 * z};
+                if (k == 1 && t12 == std::array<long, 3>{0, 0, 0}) continue;
+                const auto q = image_d(cd, k, {t12[0] / 12.0, t12[1] / 12.0, t12[2] / 12.0}, c);
+                const double d = std::hypot(q[0] - c[0], q[1] - c[1], q[2] - c[2]);
+                if (d < reach * (1 - 1e-4)) must.insert({k, t12});
+                if (d < reach * (1 + 1e-4)) may.insert({k, t12});
+              }
+      std::set<CodeKey> made;
+      for (std::int32_t r : walk(head))
+        if (r != 1) made.insert(key_of(cd, r));
+      EXPECT_EQ(made.size(), walk(head).size() - 1);
+      for (const auto& key : must) EXPECT_TRUE(made.count(key)) << key.k;
+      for (const auto& key : made) EXPECT_TRUE(may.count(key)) << key.k;
+      EXPECT_GT(must.size(), 0u);
+    }
+  }
+}
+
+// Each code holds its operator in "C": the image of a fractional point
+// under the code equals the group operator with its translation.
+TEST(GenerateSyc, CodesAreTheOperatorsInCartesianCoordinates) {
+  fresh_crystal(group("R3"), 30, 30, 24, 90, 90, 120);
+  random_atoms(10, 0.2f, 9);
+  std::int32_t head = -1;
+  generatesyc(head);
+  const CellD cd;
+  for (std::int32_t r : walk(head)) {
+    const CodeKey key = key_of(cd, r);
+    const std::array<double, 3> x = {3.0, -2.0, 5.0};
+    const auto want = image_d(cd, key.k, {key.t[0] / 12.0, key.t[1] / 12.0, key.t[2] / 12.0}, x);
+    const float xf[3] = {3.0f, -2.0f, 5.0f};
+    float got[3];
+    sym::applyop(transformation.sycop[r], xf, got);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[static_cast<std::size_t>(i)], 1e-3);
+    // And its inverse undoes it.
+    float back[3];
+    sym::applyop(transformation.sycinv[r], got, back);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], xf[i], 1e-3);
+  }
+}
+
+}  // namespace
+}  // namespace zan::model::test
