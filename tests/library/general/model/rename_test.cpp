@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -480,6 +481,83 @@ TEST_F(RenameTest, ResidueRenameRefusals) {
   expect_errmes_after([] { renamersg("*", "5", "4"); }, "\n Residue " + L("P|5") + " renamed to 4   \n",
                       "You have attempted to RENAME residue " + L("Q|5") +
                           " to 4   .  However a residue with this name already exists.");
+}
+
+// Long runs of valid renames on a model with shared names: after each one,
+// every indexed lookup must still find what a scan of the lists finds.
+TEST_F(RenameTest, RandomRenamesKeepTheIndexesRight) {
+  std::mt19937 rng(6301);
+  auto pick = [&](std::int32_t n) { return static_cast<std::int32_t>(rng() % static_cast<unsigned>(n)); };
+  for (const char* t : {"P", "Q", "R"})
+    for (int k = 0; k < 12; ++k) getrsg(t, test::name_of(pick(30)));
+  for (const char* c : {"A", "B", "C", "D", "E"}) {
+    const std::int32_t chs = getchs(c), t = 2 + pick(3);
+    specific.chschg[chs] = t;
+    for (std::int32_t e = generic.chgrsg1[t]; e != -1; e = generic.rsgnext[e])
+      if (pick(3) != 0) getrss(c, cgeneric.rsgname[e]);
+    getrss(c, test::name_of(30 + pick(5)));  // one the sequence does not list
+  }
+  for (int k = 0; k < 10; ++k) getgrp(test::name_of(pick(30)));
+
+  std::vector<Name4> gone;
+  std::int32_t fresh = 100;
+  auto some_name = [&] { return pick(2) == 0 ? test::name_of(pick(36)) : test::name_of(fresh++); };
+  auto in_list = [](std::int32_t head, const auto& next, const auto& name, const Name4& n) {
+    for (std::int32_t r = head; r != -1; r = next[r])
+      if (name[r] == n) return true;
+    return false;
+  };
+  // Neither chain type t nor a chain of it holds the name.
+  auto free_in = [&](std::int32_t t, const Name4& n) {
+    if (in_list(generic.chgrsg1[t], generic.rsgnext, cgeneric.rsgname, n)) return false;
+    for (std::int32_t c = 1; c <= specific.nchs; ++c)
+      if (specific.chschg[c] == t && in_list(specific.chsrss1[c], specific.rssnext, cspecific.rssname, n))
+        return false;
+    return true;
+  };
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(step);
+    const Name4 neu = some_name();
+    switch (pick(4)) {
+      case 0: {  // an entry of one chain type, or of every one that has it
+        const std::int32_t t = 2 + pick(3);
+        std::int32_t e = generic.chgrsg1[t];
+        for (std::int32_t k = pick(12); k > 0 && e != -1 && generic.rsgnext[e] != -1; --k)
+          e = generic.rsgnext[e];
+        if (e == -1) break;
+        const Name4 old = cgeneric.rsgname[e];
+        const bool all = pick(2) == 0;
+        bool valid = true;
+        for (std::int32_t u = 1; u <= generic.nchg; ++u)
+          if ((all || u == t) && in_list(generic.chgrsg1[u], generic.rsgnext, cgeneric.rsgname, old))
+            valid = valid && free_in(u, neu);
+        if (!valid) break;
+        said([&] { renamersg(all ? Name4("*") : cgeneric.chgname[t], old, neu); });
+        gone.push_back(old);
+        break;
+      }
+      case 1: {
+        const Name4 old = cgroups.grpname[1 + pick(groups.ngrp)];
+        if (grpexists(neu)) break;
+        said([&] { renamegrp(old, neu); });
+        gone.push_back(old);
+        break;
+      }
+      case 2: {
+        Name4 old = cspecific.chsname[2 + pick(5)], n = neu;
+        if (chsexists(n)) break;
+        said([&] { renamechs(old, n); });
+        break;
+      }
+      case 3: {
+        Name4 old = cgeneric.chgname[2 + pick(3)], n = neu;
+        if (chgexists(n)) break;
+        said([&] { renamechg(old, n); });
+        break;
+      }
+    }
+    expect_indexes_agree(gone);
+  }
 }
 
 // ---- Atoms ----
