@@ -1,7 +1,9 @@
 // The sequence walks and the residue-entry correspondence over one chain of
 // n residues whose chain type lists them all: as one run of links in list
-// order, as that run with both lists in reverse order (the run's head is
-// last), and unlinked (every entry a run of its own).  The time per item
+// order, as that run with the sequence in reverse list order (the run's
+// head is last there, while the chain holds its residues in run order, so
+// that neither last-found field helps), and unlinked (every entry a run of
+// its own).  The time per item
 // must not grow with n.  The link table holds LNKMAX links, so a linked
 // chain has at most LNKMAX + 1 residues: the large linked chains have that
 // many, the large unlinked one the full RSSMAX.
@@ -27,7 +29,7 @@ const char* layout_name(std::int64_t layout) {
   return layout == run ? "run" : layout == reversed ? "reversed" : "unlinked";
 }
 
-// Chain "A" of chain type "A" with residues and typed entries 0 .. n-1,
+// Chain "A" of chain type "A" with typed entries and residues 0 .. n-1,
 // each residue holding one atom.  The default chain is left without chain
 // type, so that its empty sequence is not walked (and warned about).
 void build_chain(std::int32_t n, std::int64_t layout) {
@@ -37,11 +39,9 @@ void build_chain(std::int32_t n, std::int64_t layout) {
   const std::int32_t chg = getchg("A");
   specific.chschg[chs] = chg;
   const std::int32_t grp = getgrp("ALA");
-  for (std::int32_t k = 0; k < n; ++k) {
-    const Name4 name = test::name_of(layout == reversed ? n - 1 - k : k);
-    generic.rsggrp[getrsg_in(chg, name)] = grp;
-    getatm("A", name, "CA");
-  }
+  for (std::int32_t k = 0; k < n; ++k)
+    generic.rsggrp[getrsg_in(chg, test::name_of(layout == reversed ? n - 1 - k : k))] = grp;
+  for (std::int32_t k = 0; k < n; ++k) getatm("A", test::name_of(k), "CA");
   if (layout != unlinked)
     for (std::int32_t i = 0; i + 1 < n; ++i) maklnk("A", test::name_of(i), test::name_of(i + 1), "ALA");
 }

@@ -10,7 +10,8 @@
 //   "Illegal walk level N."                  nxtrng or nxtatm below level 1
 //   "Walk of another chain type continued."  walkchg continued with a
 //                                            chain type it did not open
-//   "Record number N out of range."          walkchg given no chain type
+//   "Record number N out of range."          walkchg opened on a chain type
+//                                            that does not exist
 #pragma once
 
 #include <cstdint>

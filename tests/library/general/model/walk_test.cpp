@@ -39,7 +39,7 @@ std::int32_t first_target(std::int32_t e) {
   return l == -1 ? -1 : links.lnkrsg[l];
 }
 
-// The chain-type walk as the words describe it, mark by mark: the
+// The chain-type walk done the plain, slow way, mark by mark: the
 // classification re-traces runs and overwrites marks, and every search for
 // the next start runs from the head of the list.  The one difference is the
 // mended end: with no run start left, the first unvisited entry.
