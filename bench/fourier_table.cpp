@@ -1,12 +1,13 @@
 // Evaluating a table of order 10 (441 coefficients): the evaluator's
 // angle-addition recurrences against one cos or sin call per term.
+#include "zan/fourier_table.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
 #include "hartab/fourier.hpp"
-#include "zan/fourier_table.hpp"
 
 namespace {
 
