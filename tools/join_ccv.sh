@@ -25,12 +25,23 @@ for part in "$@"; do
   [ "$(tail -c 1 "$part" | od -An -c | tr -d ' ')" = '\n' ] || fail "$part" "cut short (no final line end)"
 done
 
-head=$(head -n 1 -- "$1")
+# awk takes "name=value" arguments for assignments: name relative files by
+# "./" (the first line is read from the first part, not passed, as it can be
+# longer than one argument may be).
+files=()
 for part in "$@"; do
+  case $part in
+    /*) files+=("$part") ;;
+    *) files+=("./$part") ;;
+  esac
+done
+for i in "${!files[@]}"; do
+  part=${files[$i]}
   # Lines: the first; then "{" + list + ", " ... list + "}}", or "{}}".
-  why=$(awk -v head="$head" '
+  why=$(awk -v first="${files[0]}" '
     function list_ok(s) { return s ~ /^\{[^{}]+\}$/ }
     function bad(why) { print why; done = 1; exit }
+    BEGIN { if ((getline head < first) <= 0) head = "" }
     NR == 1 {
       if ($0 !~ /^\{ *[0-9]+, \{[^{}]+\},$/) bad("line 1 is no first line of a cross-validation")
       if ($0 != head) bad("its first line (order and full fit) differs from that of the first part")
@@ -57,7 +68,7 @@ for part in "$@"; do
         print "line " NR " does not end the lists with \"}}\""
       }
     }' "$part")
-  [ -z "$why" ] || fail "$part" "$why"
+  [ -z "$why" ] || fail "${@:$((i + 1)):1}" "$why"
 done
 
 awk '
@@ -70,4 +81,4 @@ awk '
     if (n++ > 0) printf ", \n"
     printf "%s", line
   }
-  END { printf "}}\n" }' "$@"
+  END { printf "}}\n" }' "${files[@]}"
