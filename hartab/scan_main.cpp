@@ -54,9 +54,9 @@ int main(int argc, char** argv) {
   using namespace zan::cla;
   cla_set_command_line(argc, argv);
   cla_init();
-  cla_register("-h", "--hmax", "maximal Fourier coefficient indices (a range or list", cla_kind_character,
+  cla_register("-h", "--hmax", "maximal Fourier coefficient indices, a range or list", cla_kind_character,
                "0");
-  cla_register("-w", "--wt", "weights for Maximum Entropy restraint (a list", cla_kind_character, "1.0");
+  cla_register("-w", "--wt", "weights for Maximum Entropy restraint, a list", cla_kind_character, "1.0");
   cla_validate(kProgram);
   auto stray = cla_free_arguments();
   if (!stray.empty()) {
