@@ -47,6 +47,7 @@ struct Options {
   std::int32_t hmax = 0;
   float wt = 1.0f;
   std::int32_t start = 1;
+  std::int32_t count = 0;  // 0: leave out every sample from start on
   bool ccv = false;
 };
 
@@ -58,6 +59,8 @@ Options read_options(int argc, char** argv) {
   cla_register("-w", "--wt", "weight for Maximum Entropy restraint", cla_kind_float, "1.0");
   cla_register("-c", "--ccv", "complete cross-validate the result", cla_kind_flag, ".false.");
   cla_register("-s", "--start", "example to start with (useful for restarts", cla_kind_integer, "1");
+  cla_register("-n", "--count", "number of examples to leave out from start", cla_kind_integer,
+               "all");
   cla_validate("hartab");
   Options o;
   cla_get_int_i4("-h", o.hmax);
@@ -73,6 +76,12 @@ Options read_options(int argc, char** argv) {
   if (o.hmax < 0) refuse("hmax must be 0 or more, not " + std::to_string(o.hmax));
   if (o.ccv && o.start < 1) {
     refuse("start must be 1 or more with --ccv, not " + std::to_string(o.start));
+  }
+  // Its default "all" is no number: read only a count that is given.
+  if (cla_key_present("-n")) {
+    if (!o.ccv) refuse("count needs --ccv");
+    cla_get_int_i4("-n", o.count);
+    if (o.count < 1) refuse("count must be 1 or more with --ccv, not " + std::to_string(o.count));
   }
   return o;
 }
@@ -138,6 +147,10 @@ int run(int argc, char** argv) {
 
   std::vector<Sample> samples = read_input();
   const std::int64_t N = static_cast<std::int64_t>(samples.size());
+  // The leave-one-out range is start..last; a count reaching past the last
+  // sample stops there.
+  const std::int64_t last =
+      opt.count > 0 ? std::min<std::int64_t>(N, std::int64_t{opt.start} + opt.count - 1) : N;
 
   // What the run needs: first, second and answer throughout, and for each
   // fit running at a time its own gradient, matrix, inverse and answer,
@@ -153,7 +166,7 @@ int run(int argc, char** argv) {
   const std::uint64_t kept = sum({2 * vec_bytes, mat_bytes});
   const std::uint64_t per_worker = sum({2 * vec_bytes, times(2, mat_bytes), inv_work});
   const std::uint64_t build_work = calc_derivatives_work_bytes(opt.hmax, threads);
-  const std::int64_t loo_fits = opt.ccv ? std::max<std::int64_t>(0, N - opt.start + 1) : 0;
+  const std::int64_t loo_fits = opt.ccv ? std::max<std::int64_t>(0, last - opt.start + 1) : 0;
   int workers = static_cast<int>(std::clamp<std::int64_t>(loo_fits, 1, threads));
   auto need_for = [&](int w) {
     return sum({kept, std::max(build_work, times(static_cast<std::uint64_t>(w), per_worker))});
@@ -214,8 +227,8 @@ int run(int argc, char** argv) {
     const int inner = std::max(1, threads / std::max(workers, 1));
     progress.begin("leave-one-out fit", loo_fits);
     // Fits run side by side in batches and are written in sample order.
-    for (std::int64_t i0 = opt.start; i0 <= N; i0 += workers) {
-      const std::int64_t batch = std::min<std::int64_t>(workers, N - i0 + 1);
+    for (std::int64_t i0 = opt.start; i0 <= last; i0 += workers) {
+      const std::int64_t batch = std::min<std::int64_t>(workers, last - i0 + 1);
       parallel_for(static_cast<int>(batch), batch, [&](std::int64_t b, std::int64_t e, int) {
         for (std::int64_t t = b; t < e; ++t) {
           FitArrays& f = fits[static_cast<std::size_t>(t)];
@@ -227,7 +240,7 @@ int run(int argc, char** argv) {
       for (std::int64_t t = 0; t < batch; ++t) {
         const std::int64_t i = i0 + t;
         lists.write(fits[static_cast<std::size_t>(t)].answer, n, i);
-        if (i != N) {
+        if (i != last) {
           o.put(", ");
           o.end_line();
         }

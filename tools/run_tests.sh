@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(liblapack-dev liblapacke-dev libsymspg-dev)
+# hartab-plot and its test (the program is left out of a build without it).
+packages+=(libpng-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

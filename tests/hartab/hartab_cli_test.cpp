@@ -76,6 +76,9 @@ TEST(Hartab, UsageRequests) {
               std::string::npos);
     EXPECT_NE(r.out.find(" -c                    --ccv:    complete cross-validate the result\n"),
               std::string::npos);
+    EXPECT_NE(
+        r.out.find(" -n                  --count:    number of examples to leave out from start  {all}\n"),
+        std::string::npos);
   }
   // Not first: an ordinary argument.
   auto r = run_hartab({"-w", "2", "-h", "0"}, kSamples);
@@ -92,6 +95,9 @@ TEST(Hartab, RefusalsBeforeAnyOutput) {
   } cases[] = {
       {{"--hmax", "-1"}, kSamples, 1, "hartab: hmax must be 0 or more, not -1\n"},
       {{"--ccv", "--start", "0"}, kSamples, 1, "hartab: start must be 1 or more with --ccv, not 0\n"},
+      {{"--count", "2"}, kSamples, 1, "hartab: count needs --ccv\n"},
+      {{"--ccv", "-n", "0"}, kSamples, 1, "hartab: count must be 1 or more with --ccv, not 0\n"},
+      {{"--ccv", "--count=-3"}, kSamples, 1, "hartab: count must be 1 or more with --ccv, not -3\n"},
       {{}, "1 2 3\n4 x 6\n", 1, "hartab: read error on line 2: \"x\" is not a number\n"},
       {{}, "1,,3\n", 1, "hartab: read error on line 1: empty item between commas\n"},
       {{}, "", 1, "hartab: no complete sample (three numbers) in the input\n"},

@@ -117,6 +117,11 @@ ChildResult run_in_child(const std::function<void()>& f, std::string_view input)
 
 ChildResult run_hartab(const std::vector<std::string>& args, std::string_view input,
                        const std::vector<std::string>& env) {
+  return run_program(ZAN_HARTAB_PATH, args, input, env);
+}
+
+ChildResult run_program(const std::string& prog, const std::vector<std::string>& args,
+                        std::string_view input, const std::vector<std::string>& env) {
   zan::out().flush();
   std::fflush(nullptr);
   Pipes p = make_pipes();
@@ -128,7 +133,6 @@ ChildResult run_hartab(const std::vector<std::string>& args, std::string_view in
   posix_spawn_file_actions_adddup2(&fa, p.err[1], 2);
   for (int fd : {p.in[0], p.in[1], p.out[0], p.out[1], p.err[0], p.err[1]})
     posix_spawn_file_actions_addclose(&fa, fd);
-  std::string prog = ZAN_HARTAB_PATH;
   std::vector<std::string> argv_s{prog};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;

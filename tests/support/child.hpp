@@ -28,6 +28,9 @@ ChildResult run_in_child(const std::function<void()>& f, std::string_view input 
 // environment (OMP_NUM_THREADS, say).
 ChildResult run_hartab(const std::vector<std::string>& args, std::string_view input = {},
                        const std::vector<std::string>& env = {});
+// The same for any program, by its path (a built tool or a script).
+ChildResult run_program(const std::string& prog, const std::vector<std::string>& args,
+                        std::string_view input = {}, const std::vector<std::string>& env = {});
 
 // A file shipped in the source tree, by its path from the root.
 std::string source_path(std::string_view relative);

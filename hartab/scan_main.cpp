@@ -1,0 +1,131 @@
+// hartab-scan: the leave-one-out error of every pair of orders and weights
+// listed, so that a fit's hmax and wt can be chosen before the long run.
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cla/cla.hpp"
+#include "hartab/progress.hpp"
+#include "hartab/scan.hpp"
+#include "hartab/tool.hpp"
+#include "library/base/format.hpp"
+#include "library/base/output.hpp"
+#include "library/base/parallel.hpp"
+#include "library/base/process.hpp"
+
+namespace {
+
+using namespace zan;
+using namespace zan::hartab;
+
+constexpr std::string_view kProgram = "hartab-scan";
+
+[[noreturn]] void refuse(const std::string& message, int status = 1) { refuse_as(kProgram, message, status); }
+
+// A list as the registry holds it; one of 80 characters may have been cut.
+std::string list_value(std::string_view key, std::string_view name) {
+  FixedText<80> value;
+  cla::cla_get_char(key, value);
+  std::string text(value.trimmed());
+  if (text.size() >= 80) {
+    refuse(std::string(name) + " list is 80 characters or more; give at most 79");
+  }
+  return text;
+}
+
+void put_row(std::string& s, std::int32_t hmax, const std::string& wt, const LooSummary& r) {
+  s.clear();
+  put_i(s, hmax, 6);
+  s += ' ';
+  if (wt.size() < 11) s.append(11 - wt.size(), ' ');
+  s += wt;
+  put_e(s, r.rms_fit, 16, 8, 1);
+  put_e(s, r.rms_loo, 16, 8, 1);
+  put_e(s, r.max_abs_loo, 16, 8, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  using namespace zan::cla;
+  cla_set_command_line(argc, argv);
+  cla_init();
+  cla_register("-h", "--hmax", "maximal Fourier coefficient indices, a range or list", cla_kind_character,
+               "0");
+  cla_register("-w", "--wt", "weights for Maximum Entropy restraint, a list", cla_kind_character, "1.0");
+  cla_validate(kProgram);
+  auto stray = cla_free_arguments();
+  if (!stray.empty()) {
+    refuse("unexpected argument \"" + stray.front() + "\" (see hartab-scan --help)", 6);
+  }
+  std::vector<std::int32_t> orders;
+  std::vector<float> weights;
+  std::vector<std::string> wtexts;
+  std::string error;
+  if (!parse_hmax_list(list_value("-h", "hmax"), orders, error)) refuse(error);
+  if (!parse_wt_list(list_value("-w", "wt"), weights, wtexts, error)) refuse(error);
+
+  const std::int32_t top = *std::max_element(orders.begin(), orders.end());
+  const std::int64_t n = coefficients_or_refuse(kProgram, top);
+  const std::vector<Sample> samples = read_samples_or_refuse(kProgram);
+  const std::int64_t N = static_cast<std::int64_t>(samples.size());
+  const int threads = default_thread_count();
+  check_memory_or_refuse(kProgram, "hmax " + std::to_string(top), scan_bytes(N, top, threads));
+
+  const std::size_t nv = static_cast<std::size_t>(n), nm = nv * nv, ns = static_cast<std::size_t>(N);
+  double* first = obtain_array<double>(nv);
+  double* second0 = obtain_array<double>(nm);
+  double* work = obtain_array<double>(nm);
+  double* fit = obtain_array<double>(ns);
+  double* loo = obtain_array<double>(ns);
+
+  Output& o = out();
+  std::string s = "#";
+  put_a(s, "hmax", 5);
+  put_a(s, "wt", 12);
+  put_a(s, "rms_fit", 16);
+  put_a(s, "rms_loo", 16);
+  put_a(s, "max_abs_loo", 16);
+  o.line(s);
+
+  Progress progress;
+  const std::int64_t pairs = static_cast<std::int64_t>(orders.size() * weights.size());
+  progress.begin("scanning hmax and wt", pairs);
+  std::int64_t done = 0;
+  std::int32_t best_h = -1;
+  std::size_t best_w = 0;
+  double best = 0.0;
+  for (std::int32_t h : orders) {
+    scan_equations(N, samples.data(), h, first, second0, threads);
+    for (std::size_t w = 0; w < weights.size(); ++w) {
+      LooSummary r;
+      if (loo_residuals(N, samples.data(), h, weights[w], first, second0, work, fit, loo, threads)) {
+        r = summarize(N, fit, loo);
+      } else {
+        r.rms_fit = r.rms_loo = r.max_abs_loo = std::nan("");
+      }
+      put_row(s, h, wtexts[w], r);
+      o.line(s);
+      if (std::isfinite(r.rms_loo) && (best_h < 0 || r.rms_loo < best)) {
+        best = r.rms_loo;
+        best_h = h;
+        best_w = w;
+      }
+      progress.step(++done);
+      if (o.failed()) terminate_process(1);
+    }
+  }
+  progress.end();
+  o.line(best_h < 0 ? std::string("# best none (no finite rms_loo)")
+                    : "# best hmax " + std::to_string(best_h) + " wt " + wtexts[best_w]);
+  release_memory(loo);
+  release_memory(fit);
+  release_memory(work);
+  release_memory(second0);
+  release_memory(first);
+  terminate_process(0);
+}

@@ -1,0 +1,152 @@
+// hartab-plot: the picture read back with libpng, and where it is written.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "hartab/plot_layout.hpp"
+#include "tests/support/child.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zan::hartab::plot;
+
+struct Picture {
+  bool ok = false;
+  unsigned width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* at(int x, int y) const {
+    return &rgb[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 3];
+  }
+};
+
+Picture read_png(const std::string& path) {
+  Picture p;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+  image.format = PNG_FORMAT_RGB;
+  p.width = image.width;
+  p.height = image.height;
+  p.rgb.resize(PNG_IMAGE_SIZE(image));
+  p.ok = png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr) != 0;
+  return p;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class HartabPlot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "hartab_plot_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    // f = cos a on a grid 15 degrees off the round angles, fitted exactly
+    // at order 1 without restraint.
+    for (int a = -165; a < 180; a += 30)
+      for (int b = -165; b < 180; b += 30)
+        input_ += std::to_string(a) + " " + std::to_string(b) + " " +
+                  std::to_string(std::cos(a * 3.14159265358979 / 180.0)) + "\n";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  zan::test::ChildResult plot(const std::string& path, const std::string& input) {
+    return zan::test::run_program(ZAN_HARTAB_PLOT_PATH, {"--hmax", "1", "--wt", "0", "-p", path}, input);
+  }
+  std::vector<std::string> listing() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  fs::path dir_;
+  std::string input_;
+};
+
+TEST_F(HartabPlot, PictureOrdersItsColoursAsTheSurface) {
+  const std::string path = (dir_ / "map.png").string();
+  auto r = plot(path, input_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  const Picture p = read_png(path);
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.width, static_cast<unsigned>(kWidth));
+  EXPECT_EQ(p.height, static_cast<unsigned>(kHeight));
+  // viridis grows in green from its minimum to its maximum; cos a falls
+  // from a = 0 to 180 (points between the sample dots).
+  int previous = 256;
+  for (double a : {0.0, 60.0, 90.0, 120.0, 178.0}) {
+    SCOPED_TRACE(a);
+    const int g = p.at(map_column(a), map_row(0.0))[1];
+    EXPECT_LT(g, previous);
+    previous = g;
+    // The same along b: f does not depend on it.
+    EXPECT_NEAR(p.at(map_column(a), map_row(100.0))[1], g, 1);
+  }
+  // A sample's dot: white centre, black ring.
+  EXPECT_EQ(p.at(map_column(15.0), map_row(15.0))[0], 0xff);
+  EXPECT_EQ(p.at(map_column(15.0) + 1, map_row(15.0))[0], 0x00);
+  // The colour bar: maximum at the top.
+  EXPECT_GT(p.at(kBarLeft + kBarWidth / 2, kMapTop)[1],
+            p.at(kBarLeft + kBarWidth / 2, kMapTop + kMapSide - 1)[1]);
+}
+
+TEST_F(HartabPlot, ReplacesARegularFileWhole) {
+  const std::string path = (dir_ / "old.png").string();
+  std::ofstream(path) << "old contents";
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  // A refusal leaves the old file as it was.
+  auto bad = plot(path, "1 x 3\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(slurp(path), "old contents");
+  // A symbolic link keeps pointing at the picture.
+  const std::string link = (dir_ / "link.png").string();
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  auto r = plot(link, input_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(read_png(path).ok);
+  EXPECT_TRUE(fs::is_symlink(link));
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // No temporary is left behind.
+  auto names = listing();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"link.png", "old.png"}));
+}
+
+TEST_F(HartabPlot, FailuresAreReportedAndLeaveNoFile) {
+  if (access("/dev/full", W_OK) == 0) {
+    auto full = plot("/dev/full", input_);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "hartab-plot: cannot write /dev/full: write: No space left on device\n");
+  }
+  const std::string missing = (dir_ / "no" / "such.png").string();
+  auto r = plot(missing, input_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("hartab-plot: cannot write " + missing + ": cannot create a temporary file in ", 0),
+            0u)
+      << r.err;
+  EXPECT_TRUE(listing().empty());
+  auto none = zan::test::run_program(ZAN_HARTAB_PLOT_PATH, {"--hmax", "1"}, input_);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "hartab-plot: no picture file given (-p FILE)\n");
+}
+
+}  // namespace
