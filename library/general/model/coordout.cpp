@@ -152,9 +152,9 @@ void punch(std::string_view file, const RecordType& rectype) {
   });
   commit_or_report(f, file);
 
-  // "(/, 1x, i6, 1x, a8, ' records written.')"
+  // "(/, 1x, i6, 1x, a8, ' records written.')": the leading line end is an
+  // empty line, or ends a line the caller left open, as in every report.
   Output& o = out();
-  o.finish_line();
   o.end_line();
   s.assign(" ");
   put_i(s, written, 6);

@@ -140,8 +140,9 @@ TEST_F(CoordOut, CoordinateRecordsSummaryAndWarning) {
   const std::int32_t ne = getatm("A", "2", "NE");
   EXPECT_EQ(nonfinite_message(6, file, ne),
             "6 values written to " + file + " are not finite; the first belongs to atom A|2:NE.");
-  // The open line is ended, then the empty line of the summary.
-  EXPECT_EQ(r.out, "{ an open line\n\n     13 ATOMC    records written.\n" +
+  // The summary's leading line end ends the open line, as in every report;
+  // at the start of a line it is the empty line (the next test).
+  EXPECT_EQ(r.out, "{ an open line\n     13 ATOMC    records written.\n" +
                        report_output([&] { diag::warning(nonfinite_message(6, file, ne)); }));
   EXPECT_EQ(entries(dir), std::set<std::string>{"model.out"});
 }
