@@ -139,9 +139,12 @@ bool Output::open_file(std::string_view name) {
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   int fd = -1;
   std::string temp;
+  // Created no more open than the old file, so that nobody it shuts out can
+  // open the temporary before it takes the old mode and then read the text.
+  const mode_t create_mode = exists ? (st.st_mode & 0777) : 0666;
   for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = temporary_name(dir, attempt);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {

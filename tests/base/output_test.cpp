@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,10 +17,21 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "library/base/fixed_text.hpp"
 #include "library/base/process.hpp"
 #include "tests/support/child.hpp"
+
+// The mode each file had when fchmod was asked to change it: what a
+// temporary was created with, before it took the old file's mode.
+static std::vector<mode_t> modes_before_fchmod;
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) modes_before_fchmod.push_back(st.st_mode & 07777);
+  return static_cast<int>(::syscall(SYS_fchmod, fd, mode));
+}
 
 namespace {
 
@@ -158,6 +170,24 @@ TEST_F(Replace, NewNameAndRegularFileGoThroughATemporary) {
   EXPECT_EQ(StatOf(a).st.st_mode & 07777, 0640u);
   EXPECT_EQ(entries(dir), std::set<std::string>{"a.txt"});
   umask(old_mask);
+}
+
+// Between its creation and taking the old file's mode, the temporary may
+// not be open to anyone the old file shuts out: a reader who opened it then
+// would read the new text.
+TEST_F(Replace, TemporaryIsNeverMoreOpenThanTheFileItReplaces) {
+  const mode_t old_mask = umask(0);
+  const std::string a = dir + "private.txt";
+  spit(a, "old\n");
+  chmod(a.c_str(), 0600);
+  modes_before_fchmod.clear();
+  const bool ok = write_file(a, "new\n");
+  umask(old_mask);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(modes_before_fchmod.size(), 1u);
+  EXPECT_EQ(modes_before_fchmod[0] & 077, 0u);
+  EXPECT_EQ(StatOf(a).st.st_mode & 07777, 0600u);
+  EXPECT_EQ(slurp(a), "new\n");
 }
 
 TEST_F(Replace, AnUncommittedFileLeavesTheOldOne) {
