@@ -296,6 +296,11 @@ TEST_F(Grid, TheGridsCasesForTheSearch) {
   // the last atom.
   EXPECT_EQ(query({25.9f, 0, 0}), (Found{2, 1, 25.9f - 20.0f}));
   EXPECT_EQ(query({26.1f, 0, 0}), nothing);
+  // Exactly half a cell from a centre rounds away from zero: half a cell
+  // below the box and half a cell past cell n + 1 are both outside.
+  EXPECT_EQ(query({-2.0f, 0, 0}), nothing);
+  EXPECT_EQ(query({26.0f, 0, 0}), nothing);
+  EXPECT_EQ(query({2.0f, 0, 0}), (Found{1, 1, 2.0f}));
   EXPECT_EQ(query({20, 0, 6.1f}), nothing);
   EXPECT_EQ(query({nan_f, 0, 0}), nothing);
   // An atom whose flag was cleared after the build is passed over.
