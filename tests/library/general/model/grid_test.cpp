@@ -512,7 +512,11 @@ TEST_F(Grid, StorageFollowsTheModel) {
   // No cell in use without a defined atom: nothing held, nothing found.
   for (std::int32_t m = 1; m <= atoms.natm; ++m) atoms.atmflags[m] &= ~ATM_DEFINED;
   generategrid(4.0f, head);
-  EXPECT_LT(spacial.nbsize[0], 0);
+  EXPECT_EQ(spacial.nbsize[0], -3499);  // nint(-14000 / 4) + 1
+  EXPECT_EQ(spacial.nbstart, nullptr);
+  // The extent is the converted product wherever a 4-byte count holds it.
+  generategrid(0.0009765625f, head);
+  EXPECT_EQ(spacial.nbsize, (std::array<std::int32_t, 3>{-14335999, -14335999, -14335999}));
   EXPECT_EQ(spacial.nbstart, nullptr);
   generategrid(1e-30f, head);  // an extent far below zero converts to no cells too
   EXPECT_LT(spacial.nbsize[0], 0);
