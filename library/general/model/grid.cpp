@@ -173,9 +173,14 @@ void generategrid(float edge, std::int32_t head) {
       const std::int64_t n = (p < 1.0e6f) ? sym::nint(p) + 1 : INT64_MAX - 1;
       if (n > largest) largest = n;
     } else {
-      // Far below zero only without a defined atom: no cell in use.
-      const std::int64_t n = sym::nint(p) + 1;
-      g.nbsize[c] = static_cast<std::int32_t>(n < -1000000 ? -1000000 : n);
+      // Below zero only without a defined atom: no cell in use.  The count
+      // is the converted product wherever a 4-byte integer holds it (a float
+      // beyond -2e9 is a whole number); further out it is held at the least
+      // such integer rather than wrapped.
+      const std::int64_t n = p > -2.0e9f           ? sym::nint(p) + 1
+                             : p >= -2147483648.0f ? static_cast<std::int64_t>(p) + 1
+                                                   : std::int64_t{INT32_MIN};
+      g.nbsize[c] = static_cast<std::int32_t>(n);
       if (n > largest) largest = n;
     }
   }

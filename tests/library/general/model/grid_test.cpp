@@ -296,6 +296,11 @@ TEST_F(Grid, TheGridsCasesForTheSearch) {
   // the last atom.
   EXPECT_EQ(query({25.9f, 0, 0}), (Found{2, 1, 25.9f - 20.0f}));
   EXPECT_EQ(query({26.1f, 0, 0}), nothing);
+  // Exactly half a cell from a centre rounds away from zero: half a cell
+  // below the box and half a cell past cell n + 1 are both outside.
+  EXPECT_EQ(query({-2.0f, 0, 0}), nothing);
+  EXPECT_EQ(query({26.0f, 0, 0}), nothing);
+  EXPECT_EQ(query({2.0f, 0, 0}), (Found{1, 1, 2.0f}));
   EXPECT_EQ(query({20, 0, 6.1f}), nothing);
   EXPECT_EQ(query({nan_f, 0, 0}), nothing);
   // An atom whose flag was cleared after the build is passed over.
@@ -507,7 +512,11 @@ TEST_F(Grid, StorageFollowsTheModel) {
   // No cell in use without a defined atom: nothing held, nothing found.
   for (std::int32_t m = 1; m <= atoms.natm; ++m) atoms.atmflags[m] &= ~ATM_DEFINED;
   generategrid(4.0f, head);
-  EXPECT_LT(spacial.nbsize[0], 0);
+  EXPECT_EQ(spacial.nbsize[0], -3499);  // nint(-14000 / 4) + 1
+  EXPECT_EQ(spacial.nbstart, nullptr);
+  // The extent is the converted product wherever a 4-byte count holds it.
+  generategrid(0.0009765625f, head);
+  EXPECT_EQ(spacial.nbsize, (std::array<std::int32_t, 3>{-14335999, -14335999, -14335999}));
   EXPECT_EQ(spacial.nbstart, nullptr);
   generategrid(1e-30f, head);  // an extent far below zero converts to no cells too
   EXPECT_LT(spacial.nbsize[0], 0);

@@ -96,7 +96,11 @@ TEST(GenerateSyc, WarnsOfAModelFarFromTheOrigin) {
     generatesyc(head);
     if (walk(head).size() != 19) std::abort();
   });
-  const auto want = zan::test::run_in_child([] { diag::warning(far_from_origin_message); });
+  const auto want = zan::test::run_in_child([] {
+    diag::warning(
+        "The center of mass of your model lies too far from the origin of the unit cell.  Some bad contacts "
+        "may not be logged.  Please choose an equivalent position closer to the origin.");
+  });
   EXPECT_EQ(warned.status, 0);
   EXPECT_EQ(warned.out, want.out);
   // Within a cell of the origin: silent.

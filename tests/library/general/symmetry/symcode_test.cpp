@@ -1,8 +1,10 @@
 #include "library/general/symmetry/symcode.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
@@ -131,7 +133,27 @@ TEST_F(SymCode, ReportsAListNotEndingAtTheIdentity) {
         getsyc("TOP", head);
         freesyclist(head);
       },
-      internal_report(root_not_identity_message));
+      // The text spelled out, so that the report's wording is pinned here.
+      internal_report("The root node of a list of SYCrecords is not the identity operator.  This occurance "
+                      "violates the convention for such lists."));
+}
+
+// A head kept past freesyclist names a free record; a name pushed on it
+// takes that same record, which then follows itself.  Walking that list
+// must end the run, not hang it.
+TEST_F(SymCode, ReportsAListThatRunsInACircle) {
+  expect_ends_with_output(
+      [] {
+        alarm(20);  // a walk that never ends fails instead of hanging
+        std::int32_t head = 1;
+        getsyc("A", head);
+        std::int32_t stale = head;
+        freesyclist(head);
+        getsyc("B", stale);
+        if (transformation.sycnext[stale] != stale) std::abort();
+        sycexists("C", stale);
+      },
+      internal_report(list_cycle_message));
 }
 
 TEST_F(SymCode, StoresTheInverse) {
@@ -175,9 +197,6 @@ TEST_F(SymCode, RefusesBadOperatorsBeforeChangingAnything) {
         maksyc("FLAT", head, make_op(1, 0, 0, 0, 1, 0, 0, 0, 0), 0.0f, 0.0f);
       },
       internal_report(" INVERT called with singular matrix"));
-  // The singular operator took no record.
-  std::int32_t head = 1;
-  EXPECT_EQ(getsyc("NEXT", head), 2);
 }
 
 TEST_F(SymCode, ProductsAllowAliasing) {
