@@ -383,7 +383,8 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
   const std::int64_t n = coefficient_count(hmax);
   const std::int64_t groups = (n + kGroup - 1) / kGroup;
   const std::int64_t chunks = (n + kChunk - 1) / kChunk;
-  const int team = static_cast<int>(std::clamp<std::int64_t>(threads, 1, groups));
+  Team crew(static_cast<int>(std::clamp<std::int64_t>(threads, 1, groups)));
+  const int team = crew.size();
 
   const std::int64_t nfloats = build_work_floats(n);
   float* work = obtain_array<float>(static_cast<std::size_t>(nfloats));
@@ -403,7 +404,7 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
     return static_cast<double>((std::min((g + 1) * kGroup, n) + kChunk - 1) / kChunk);
   });
 
-  run_team(team, [&](int w, SpinBarrier& sync) {
+  crew.run([&](int w) {
     const std::int64_t g0 = gsplit[static_cast<std::size_t>(w)];
     const std::int64_t g1 = gsplit[static_cast<std::size_t>(w) + 1];
     const std::int64_t q0 = part_begin(chunks, team, w), q1 = part_begin(chunks, team, w + 1);
@@ -411,7 +412,7 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
     // Every sum starts at +0.
     std::fill(second + c0 * n, second + c1 * n, 0.0);
     std::fill(first + std::min(q0 * kChunk, n), first + std::min(q1 * kChunk, n), 0.0);
-    sync.arrive_and_wait();
+    crew.arrive_and_wait();
 
     BuildBlock blk;
     blk.n = n;
@@ -434,13 +435,13 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
           cols[j * kBlock + s] = b;
         });
       }
-      sync.arrive_and_wait();
+      crew.arrive_and_wait();
       build_part_fast(blk, g0, g1, q0, q1);
-      sync.arrive_and_wait();
+      crew.arrive_and_wait();
     }
 
     mirror_columns(second, n, c0, c1);
-    sync.arrive_and_wait();
+    crew.arrive_and_wait();
     if (w != 0) return;
     // Row and column 1 halved in this order, so entry (1, 1) ends divided by 4.
     for (std::int64_t j = 0; j < n; ++j) {
@@ -460,7 +461,8 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
 void perturb_derivatives(const Sample& s, int hmax, const double* first, const double* second,
                          double* newfirst, double* newsecond, int threads) {
   const std::int64_t n = coefficient_count(hmax);
-  const int team = static_cast<int>(std::clamp<std::int64_t>(threads, 1, std::max<std::int64_t>(1, n / 64)));
+  Team crew(static_cast<int>(std::clamp<std::int64_t>(threads, 1, n)));
+  const int team = crew.size();
   float* b = obtain_array<float>(static_cast<std::size_t>(n));
   double* m2b = obtain_array<double>(static_cast<std::size_t>(n));
   basis_values(s, pair_frequencies(hmax, n), [&](std::int64_t j, float v) { b[j] = v; });
@@ -472,7 +474,7 @@ void perturb_derivatives(const Sample& s, int hmax, const double* first, const d
 
   const std::vector<std::int64_t> split =
       balanced_split(n, team, [](std::int64_t k) { return static_cast<double>(k + 1); });
-  run_team(team, [&](int w, SpinBarrier& sync) {
+  crew.run([&](int w) {
     const std::int64_t c0 = split[static_cast<std::size_t>(w)];
     const std::int64_t c1 = split[static_cast<std::size_t>(w) + 1];
     for (std::int64_t k = c0; k < c1; ++k) {
@@ -488,7 +490,7 @@ void perturb_derivatives(const Sample& s, int hmax, const double* first, const d
       dst[0] = src[0] + (m2b[0] * bk) / 2.0;
       for (std::int64_t j = 1; j <= k; ++j) dst[j] = src[j] + m2b[j] * bk;
     }
-    sync.arrive_and_wait();
+    crew.arrive_and_wait();
     mirror_columns(newsecond, n, c0, c1);
   });
   release_memory(m2b);

@@ -46,11 +46,8 @@ inline std::int64_t part_begin(std::int64_t begin, std::int64_t end, int parts, 
   return begin + (end - begin) * w / parts;
 }
 
-int team_size(std::int64_t n, int threads) {
-  // Small orders are not worth a thread each; the bits do not depend on it.
-  const std::int64_t useful = std::max<std::int64_t>(1, (n + kPanel - 1) / kPanel);
-  return static_cast<int>(std::clamp<std::int64_t>(threads, 1, useful));
-}
+// Every row range of a phase may be empty; more threads than rows only wait.
+int team_size(std::int64_t n, int threads) { return static_cast<int>(std::clamp<std::int64_t>(threads, 1, n)); }
 
 // --- elimination ----------------------------------------------------------
 
@@ -323,14 +320,11 @@ std::size_t inverse_work_bytes(std::int64_t n, int threads) {
          static_cast<std::size_t>(kMaxLanes) * sizeof(double);
 }
 
-std::size_t inverse_work_bytes(std::int64_t n) { return inverse_work_bytes(n, default_thread_count()); }
-
-void inverse(double* a, double* c, std::int64_t n) { inverse(a, c, n, default_thread_count()); }
-
 void inverse(double* a, double* c, std::int64_t n, int threads) {
   if (n <= 0) return;
   const Kernels kern = select_kernels();
-  const int team = team_size(n, threads);
+  Team crew(team_size(n, threads));
+  const int team = crew.size();
   const std::int64_t per_worker = n * kMaxLanes;
   double* ybuf = obtain_array<double>(static_cast<std::size_t>(team) * static_cast<std::size_t>(per_worker));
   const std::int64_t tiles = (n + kTile - 1) / kTile;
@@ -338,21 +332,21 @@ void inverse(double* a, double* c, std::int64_t n, int threads) {
   std::atomic<bool> all_finite{true};
   std::atomic<std::int64_t> next_block{0};
 
-  run_team(team, [&](int w, SpinBarrier& sync) {
+  crew.run([&](int w) {
     for (std::int64_t i0 = 0; i0 < n; i0 += kPanel) {
       const std::int64_t i1 = std::min(i0 + kPanel, n);
       if (w == 0) factor_diagonal(a, n, i0, i1);
-      sync.arrive_and_wait();
+      crew.arrive_and_wait();
       factor_rows(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1));
       factor_columns(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1));
-      sync.arrive_and_wait();
+      crew.arrive_and_wait();
       kern.trailing(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1));
-      sync.arrive_and_wait();
+      crew.arrive_and_wait();
     }
     bool finite = true;
     for (std::int64_t q = w; q < tiles; q += team) finite = transpose_tile_column(a, n, q) && finite;
     if (!finite) all_finite.store(false);
-    sync.arrive_and_wait();
+    crew.arrive_and_wait();
 
     const bool skip = all_finite.load();
     double* y = ybuf + w * per_worker;
