@@ -35,8 +35,10 @@ constexpr std::int64_t kBuildBlock = 128;
 constexpr std::int64_t kSolveRowsPerThread = 64;
 
 int build_team_limit(std::int64_t n, std::int64_t N) {
-  const std::int64_t updates = n * (n + 1) / 2 * std::min(N, kBuildBlock);
-  return static_cast<int>(std::clamp<std::int64_t>(updates / kBuildUpdatesPerThread, 1, 1 << 16));
+  // In floating point: n may be near 2^31 here.
+  const double updates = 0.5 * static_cast<double>(n) * static_cast<double>(n + 1) *
+                         static_cast<double>(std::min(N, kBuildBlock));
+  return static_cast<int>(std::clamp(updates / static_cast<double>(kBuildUpdatesPerThread), 1.0, 65536.0));
 }
 
 // Lists waiting for the writer: enough that no fit waits for a slow one
