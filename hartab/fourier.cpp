@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "library/base/parallel.hpp"
 #include "library/base/simd.hpp"
@@ -88,7 +93,7 @@ std::vector<std::int64_t> balanced_split(std::int64_t count, int parts, Weight&&
 
 constexpr std::int64_t kBlock = 128;  // samples per block
 constexpr std::int64_t kChunk = 16;   // rows in one vector
-constexpr std::int64_t kGroup = 4;    // columns of one work item
+constexpr std::int64_t kGroup = 8;    // columns of one work item
 
 typedef float f16 __attribute__((vector_size(64)));
 typedef float f8 __attribute__((vector_size(32)));
@@ -176,11 +181,67 @@ template <class W, int CP>
     }
 }
 
+#if defined(__x86_64__)
+// The tile of build_tile for 512-bit vectors, all kGroup columns at once.
+// The processor's additions and its conversions share two of its four
+// vector pipes while the multiplications use the other two; so most sums
+// are taken as fma(term, 1, sum), which rounds term + sum once just as the
+// addition does (term * 1 is exact), on the multiplying pipes.  FMAS of the
+// 2 kGroup accumulations per sample go that way (half of them measured as
+// fast as any other share, and clearly faster than none).  The products are
+// taken 8 at a time, so that each converts to 8 doubles without a shuffle.
+// (GCC 12 takes the undefined pass-through of the conversion for an
+// uninitialised value.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+template <int FMAS>
+[[gnu::target("avx512f")]] void tile_avx512(const BuildBlock& blk, std::int64_t q,
+                                                                      const float* const* col,
+                                                                      double* const* acc) {
+  constexpr int C = static_cast<int>(kGroup);
+  const float* base = blk.rows + q * kBlock * kChunk;
+  __m512d a[C][2];
+  for (int c = 0; c < C; ++c) {
+    a[c][0] = _mm512_loadu_pd(acc[c]);
+    a[c][1] = _mm512_loadu_pd(acc[c] + 8);
+  }
+  const __m512d one = _mm512_set1_pd(1.0);
+  const float* cs[C];
+  for (int c = 0; c < C; ++c) cs[c] = col[c];
+  const std::int64_t ns = blk.ns;
+  for (std::int64_t s = 0; s < ns; ++s) {
+    __m256 b0 = _mm256_loadu_ps(base + s * kChunk), b1 = _mm256_loadu_ps(base + s * kChunk + 8);
+    b0 = _mm256_add_ps(b0, b0);
+    b1 = _mm256_add_ps(b1, b1);
+#pragma GCC unroll 8
+    for (int c = 0; c < C; ++c) {
+      const __m256 k = _mm256_broadcast_ss(cs[c] + s);
+      const __m512d t0 = _mm512_cvtps_pd(_mm256_mul_ps(b0, k));
+      const __m512d t1 = _mm512_cvtps_pd(_mm256_mul_ps(b1, k));
+      a[c][0] = 2 * c < FMAS ? _mm512_fmadd_pd(t0, one, a[c][0]) : _mm512_add_pd(a[c][0], t0);
+      a[c][1] = 2 * c + 1 < FMAS ? _mm512_fmadd_pd(t1, one, a[c][1]) : _mm512_add_pd(a[c][1], t1);
+    }
+  }
+  for (int c = 0; c < C; ++c) {
+    _mm512_storeu_pd(acc[c], a[c][0]);
+    _mm512_storeu_pd(acc[c] + 8, a[c][1]);
+  }
+}
+#pragma GCC diagnostic pop
+struct Fma512 {};
+#endif
+
 // The kGroup columns of one group in passes of CP columns.
 template <class W, int CP>
 [[gnu::always_inline]] inline void build_group_chunk(const BuildBlock& blk, std::int64_t q,
                                                      const float* const* col, double* const* acc) {
-  for (int c = 0; c < kGroup; c += CP) build_tile<W, CP>(blk, q, col + c, acc + c);
+#if defined(__x86_64__)
+  if constexpr (std::is_same_v<W, Fma512>) {
+    tile_avx512<CP>(blk, q, col, acc);
+    return;
+  } else
+#endif
+    for (int c = 0; c < kGroup; c += CP) build_tile<W, CP>(blk, q, col + c, acc + c);
 }
 
 // The gradient's sums over the block for the chunk q of entries.
@@ -267,14 +328,20 @@ template <class W, int CP>
       }
       continue;
     }
-    gradient_chunk<W>(blk, q);
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<W, Fma512>) {
+      gradient_chunk<Wide512>(blk, q);
+      continue;
+    } else
+#endif
+      gradient_chunk<W>(blk, q);
   }
 }
 
 // Columns per pass: what the target's registers hold of 16-row sums.
 [[gnu::target("avx512f")]] void build_part_avx512(const BuildBlock& blk, std::int64_t g0, std::int64_t g1,
                                                   std::int64_t q0, std::int64_t q1) {
-  build_part<Wide512, 4>(blk, g0, g1, q0, q1);
+  build_part<Fma512, 8>(blk, g0, g1, q0, q1);
 }
 [[gnu::target("avx2")]] void build_part_avx2(const BuildBlock& blk, std::int64_t g0, std::int64_t g1,
                                              std::int64_t q0, std::int64_t q1) {
