@@ -5,7 +5,6 @@
 // minutes (skip them with --benchmark_filter=-Literal); BM_LongFit, the
 // largest fit, takes about half a minute and is skipped the same way.
 #include <benchmark/benchmark.h>
-
 #include <x86intrin.h>
 
 #include <random>
@@ -60,8 +59,8 @@ struct Arrays {
     store.resize(static_cast<std::size_t>(4 * plan.side_by_side));
     for (std::size_t l = 0; l < static_cast<std::size_t>(plan.side_by_side); ++l) {
       for (std::size_t k = 0; k < 4; ++k) store[4 * l + k].resize(k % 3 == 0 ? nv : nm);
-      lanes.push_back({store[4 * l].data(), store[4 * l + 1].data(), store[4 * l + 2].data(),
-                       store[4 * l + 3].data()});
+      lanes.push_back(
+          {store[4 * l].data(), store[4 * l + 1].data(), store[4 * l + 2].data(), store[4 * l + 3].data()});
     }
     ring.resize(static_cast<std::size_t>(plan.ring));
   }
@@ -112,8 +111,8 @@ void literal_run(int hmax, std::int64_t N, FitRange range, std::string& sink) {
 void fast_case(benchmark::State& state, int hmax, std::int64_t N, FitRange range) {
   const int threads = state.range(0) == 0 ? zan::usable_cpus() : static_cast<int>(state.range(0));
   const int in_effect = zan::start_workers(threads);
-  const FitPlan plan = zan::hartab::plan_fits(hmax, N, range.count(), in_effect, zan::started_workers(),
-                                              std::nullopt);
+  const FitPlan plan =
+      zan::hartab::plan_fits(hmax, N, range.count(), in_effect, zan::started_workers(), std::nullopt);
   Arrays a(order(hmax), plan);
   for (auto _ : state) {
     fast_run(hmax, N, range, plan, a);

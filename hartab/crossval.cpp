@@ -22,7 +22,8 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
                    const FitPlan& plan, FitArrays* lanes, FormattedList* ring, const DeliverList& deliver) {
   const std::int64_t count = range.count();
   if (count <= 0) return;
-  const std::int64_t n = (2 * static_cast<std::int64_t>(hmax) + 1) * (2 * static_cast<std::int64_t>(hmax) + 1);
+  const std::int64_t n =
+      (2 * static_cast<std::int64_t>(hmax) + 1) * (2 * static_cast<std::int64_t>(hmax) + 1);
   const std::int64_t slots = std::max(plan.ring, 1);
 
   // Fits are numbered t = 0 .. count - 1 from range.first.  Slot t % slots
@@ -58,7 +59,8 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
       if (stop.load()) break;
       const std::int64_t t = next.fetch_add(1);
       if (t >= count) break;
-      perturb_derivatives(samples[range.first + t - 1], hmax, first, second, a.first, a.second, plan.fit_threads);
+      perturb_derivatives(samples[range.first + t - 1], hmax, first, second, a.first, a.second,
+                          plan.fit_threads);
       solve(a.second, a.inverted, a.first, a.answer, n, plan.fit_threads);
       // Room in the ring: fit t - slots has been delivered.
       for (std::int64_t w = written.load(); w <= t - slots; w = written.load()) wait_while_equal(written, w);

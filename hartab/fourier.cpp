@@ -12,8 +12,8 @@
 #endif
 
 #include "library/base/parallel.hpp"
-#include "library/base/simd.hpp"
 #include "library/base/process.hpp"
+#include "library/base/simd.hpp"
 
 namespace zan::hartab {
 
@@ -195,9 +195,8 @@ template <class W, int CP>
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <int FMAS>
-[[gnu::target("avx512f")]] void tile_avx512(const BuildBlock& blk, std::int64_t q,
-                                                                      const float* const* col,
-                                                                      double* const* acc) {
+[[gnu::target("avx512f")]] void tile_avx512(const BuildBlock& blk, std::int64_t q, const float* const* col,
+                                            double* const* acc) {
   constexpr int C = static_cast<int>(kGroup);
   const float* base = blk.rows + q * kBlock * kChunk;
   __m512d a[C][2];

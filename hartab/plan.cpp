@@ -59,16 +59,16 @@ std::uint64_t run_bytes(int hmax, std::int64_t fits, const FitPlan& plan, int wo
   // first, second and answer throughout.
   std::uint64_t need = add(add(vec, vec), mat);
   // The full fit works in the first lane's matrix and inverse.
-  const std::uint64_t full_work =
-      std::max<std::uint64_t>(calc_derivatives_work_bytes(hmax, plan.build_threads),
-                              math::inverse_work_bytes(n, plan.solve_threads));
+  const std::uint64_t full_work = std::max<std::uint64_t>(
+      calc_derivatives_work_bytes(hmax, plan.build_threads), math::inverse_work_bytes(n, plan.solve_threads));
   need = add(need, full_work);
-  if (fits <= 0) return add(add(need, mul(2, mat)), mul(static_cast<std::uint64_t>(workers), kWorkerStackBytes));
+  if (fits <= 0)
+    return add(add(need, mul(2, mat)), mul(static_cast<std::uint64_t>(workers), kWorkerStackBytes));
   // A lane: gradient, matrix, inverse, answer, the downdate's basis values
   // (4-byte values, their -2 b in 8 bytes, the frequencies) and the
   // inversion's storage.
-  const std::uint64_t lane = add(add(add(mul(2, vec), mul(2, mat)), mul(un, 16)),
-                                 math::inverse_work_bytes(n, plan.fit_threads));
+  const std::uint64_t lane =
+      add(add(add(mul(2, vec), mul(2, mat)), mul(un, 16)), math::inverse_work_bytes(n, plan.fit_threads));
   need = add(need, mul(static_cast<std::uint64_t>(plan.side_by_side), lane));
   // A finished list: 16 characters a value and its braces.
   need = add(need, mul(static_cast<std::uint64_t>(plan.ring), add(mul(un, 16), 2)));

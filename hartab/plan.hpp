@@ -10,11 +10,11 @@
 namespace zan::hartab {
 
 struct FitPlan {
-  int build_threads = 1;  // the build of the full equations
-  int solve_threads = 1;  // the solution of the full fit
-  int side_by_side = 1;   // leave-one-out fits computed at a time
-  int fit_threads = 1;    // threads inside each of them (downdate, elimination, substitution)
-  int ring = 1;           // finished leave-one-out lists that may wait for the writer
+  int build_threads = 1;    // the build of the full equations
+  int solve_threads = 1;    // the solution of the full fit
+  int side_by_side = 1;     // leave-one-out fits computed at a time
+  int fit_threads = 1;      // threads inside each of them (downdate, elimination, substitution)
+  int ring = 1;             // finished leave-one-out lists that may wait for the writer
   std::uint64_t bytes = 0;  // what the run needs, see run_bytes
 };
 

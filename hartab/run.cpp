@@ -94,8 +94,7 @@ std::vector<Sample> read_input() {
     if (error.text.empty()) {
       refuse("read error on line " + std::to_string(error.line) + ": empty item between commas");
     }
-    refuse("read error on line " + std::to_string(error.line) + ": \"" + error.text +
-           "\" is not a number");
+    refuse("read error on line " + std::to_string(error.line) + ": \"" + error.text + "\" is not a number");
   }
   if (samples.empty()) refuse("no complete sample (three numbers) in the input");
   return samples;
@@ -124,9 +123,9 @@ int run(int argc, char** argv) {
   // The workers start before anything is written, and the plan counts only
   // those that did.
   const int threads = start_workers(default_thread_count());
-  const FitPlan plan =
-      plan_fits(opt.hmax, N, range.count(), threads, started_workers(), available_memory());
-  if (auto avail = available_memory(); avail && plan.bytes > *avail) {
+  const auto avail = available_memory();
+  const FitPlan plan = plan_fits(opt.hmax, N, range.count(), threads, started_workers(), avail);
+  if (avail && plan.bytes > *avail) {
     refuse("hmax " + std::to_string(opt.hmax) + (opt.ccv ? " with --ccv" : "") + " needs " +
            megabytes(plan.bytes) + " of memory, but only " + megabytes(*avail) + " are available");
   }

@@ -160,7 +160,8 @@ int default_thread_count() {
   if (env == nullptr) return cpus;
   // OpenMP allows a list of counts for nested levels; the first applies.
   const auto r = read_first_number<std::int64_t>(std::string_view(env));
-  if (r.status == ReadStatus::value && r.value >= 1) return static_cast<int>(std::min<std::int64_t>(r.value, cpus));
+  if (r.status == ReadStatus::value && r.value >= 1)
+    return static_cast<int>(std::min<std::int64_t>(r.value, cpus));
   if (!warned_thread_count.exchange(true)) {
     err_line("warning: OMP_NUM_THREADS=\"" + std::string(env) + "\" is not a positive integer; using " +
              std::to_string(cpus) + (cpus == 1 ? " thread" : " threads"));

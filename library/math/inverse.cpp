@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "library/base/parallel.hpp"
-#include "library/base/simd.hpp"
 #include "library/base/process.hpp"
+#include "library/base/simd.hpp"
 
 // How the plain algorithm's sequence of roundings survives the speed-up:
 //  - Elimination: entry (j, k) receives a(j,k) = a(j,k) - a(i,k) * l(j,i) for
@@ -47,7 +47,9 @@ inline std::int64_t part_begin(std::int64_t begin, std::int64_t end, int parts, 
 }
 
 // Every row range of a phase may be empty; more threads than rows only wait.
-int team_size(std::int64_t n, int threads) { return static_cast<int>(std::clamp<std::int64_t>(threads, 1, n)); }
+int team_size(std::int64_t n, int threads) {
+  return static_cast<int>(std::clamp<std::int64_t>(threads, 1, n));
+}
 
 // --- elimination ----------------------------------------------------------
 

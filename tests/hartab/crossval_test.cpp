@@ -31,7 +31,7 @@ struct RunResult {
 };
 
 RunResult run_plan(const std::vector<Sample>& samples, int hmax, FitRange range, const FitPlan& plan,
-             std::int64_t stop_after = -1, bool slow_writer = false) {
+                   std::int64_t stop_after = -1, bool slow_writer = false) {
   const std::int64_t n = (2 * hmax + 1) * (2 * hmax + 1);
   const std::size_t nv = static_cast<std::size_t>(n), nm = nv * nv;
   std::vector<double> first(nv), second(nm), temp(nm), inverted(nm), answer(nv);
@@ -47,7 +47,8 @@ RunResult run_plan(const std::vector<Sample>& samples, int hmax, FitRange range,
   std::vector<FitArrays> lanes(static_cast<std::size_t>(plan.side_by_side));
   for (std::size_t l = 0; l < lanes.size(); ++l) {
     for (std::size_t k = 0; k < 4; ++k) store[4 * l + k].resize(k % 3 == 0 ? nv : nm);
-    lanes[l] = {store[4 * l].data(), store[4 * l + 1].data(), store[4 * l + 2].data(), store[4 * l + 3].data()};
+    lanes[l] = {store[4 * l].data(), store[4 * l + 1].data(), store[4 * l + 2].data(),
+                store[4 * l + 3].data()};
   }
   std::vector<FormattedList> ring(static_cast<std::size_t>(plan.ring));
   leave_one_out(samples.data(), hmax, first.data(), second.data(), range, plan, lanes.data(), ring.data(),
@@ -74,22 +75,23 @@ TEST(CrossValidation, ByteIdenticalOnEveryThreadCountAndSplit) {
     const auto samples = make_samples(hmax == 10 ? 30 : 60, static_cast<unsigned>(hmax));
     const FitRange range{hmax == 10 ? 20 : 5, static_cast<std::int64_t>(samples.size())};
     const std::int64_t N = static_cast<std::int64_t>(samples.size());
-    const RunResult one = run_plan(samples, hmax, range, plan_fits(hmax, N, range.count(), 1, 0, std::nullopt, 1));
+    const RunResult one =
+        run_plan(samples, hmax, range, plan_fits(hmax, N, range.count(), 1, 0, std::nullopt, 1));
     ASSERT_EQ(one.order, numbers(range.first, range.last));
     for (const char* cap : test::literal::simd_caps)
-    for (int threads : {2, 3, 7})
-      for (int team : {1, 2, threads}) {
-        if (team > threads) continue;
-        SCOPED_TRACE(testing::Message() << "hmax " << hmax << " threads " << threads << " team " << team
-                                        << " simd cap '" << cap << "'");
-        test::literal::SimdCap simd(cap);
-        const FitPlan plan = plan_fits(hmax, N, range.count(), threads, 6, std::nullopt, team);
-        ASSERT_EQ(plan.fit_threads, team);
-        ASSERT_EQ(plan.side_by_side, threads / team);
-        const RunResult r = run_plan(samples, hmax, range, plan);
-        EXPECT_EQ(r.order, one.order);
-        EXPECT_TRUE(r.text == one.text);
-      }
+      for (int threads : {2, 3, 7})
+        for (int team : {1, 2, threads}) {
+          if (team > threads) continue;
+          SCOPED_TRACE(testing::Message() << "hmax " << hmax << " threads " << threads << " team " << team
+                                          << " simd cap '" << cap << "'");
+          test::literal::SimdCap simd(cap);
+          const FitPlan plan = plan_fits(hmax, N, range.count(), threads, 6, std::nullopt, team);
+          ASSERT_EQ(plan.fit_threads, team);
+          ASSERT_EQ(plan.side_by_side, threads / team);
+          const RunResult r = run_plan(samples, hmax, range, plan);
+          EXPECT_EQ(r.order, one.order);
+          EXPECT_TRUE(r.text == one.text);
+        }
   }
 }
 
