@@ -28,9 +28,10 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
 
   // Fits are numbered t = 0 .. count - 1 from range.first.  Slot t % slots
   // holds fit t once its `filled` entry reads t + 1.
-  std::atomic<std::int64_t> next{0};     // the next fit to take
-  std::atomic<std::int64_t> written{0};  // fits delivered (or dropped after a stop)
-  std::atomic<bool> writing{false};      // someone is delivering
+  std::atomic<std::int64_t> next{0};         // the next fit to take
+  std::atomic<std::int64_t> written{0};      // fits delivered (or dropped after a stop)
+  std::atomic<std::uint32_t> deliveries{0};  // bumped after each; what room waiters sleep on
+  std::atomic<bool> writing{false};          // someone is delivering
   std::atomic<bool> stop{false};
   const std::unique_ptr<std::atomic<std::int64_t>[]> filled(new std::atomic<std::int64_t>[slots]);
   for (std::int64_t k = 0; k < slots; ++k) filled[k].store(0);
@@ -44,7 +45,8 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
            w = written.load()) {
         if (!stop.load() && !deliver(range.first + w, ring[w % slots])) stop.store(true);
         written.store(w + 1);
-        written.notify_all();
+        deliveries.fetch_add(1);
+        deliveries.notify_all();
       }
       writing.store(false);
       const std::int64_t w = written.load();
@@ -63,7 +65,8 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
                           plan.fit_threads);
       solve(a.second, a.inverted, a.first, a.answer, n, plan.fit_threads);
       // Room in the ring: fit t - slots has been delivered.
-      for (std::int64_t w = written.load(); w <= t - slots; w = written.load()) wait_while_equal(written, w);
+      for (std::uint32_t d = deliveries.load(); written.load() <= t - slots; d = deliveries.load())
+        wait_while_equal(deliveries, d);
       format_list(a.answer, n, ring[t % slots]);
       filled[t % slots].store(t + 1);
       deliver_ready();

@@ -33,6 +33,14 @@ constexpr std::int64_t kBuildUpdatesPerThread = 65536;
 constexpr std::int64_t kBuildBlock = 128;
 // Rows of the elimination per thread.
 constexpr std::int64_t kSolveRowsPerThread = 64;
+// Flops of one fit (about 1.33 n^3) that make it worth running beside
+// others: the queue moves a few cache lines between threads per fit.
+constexpr double kFlopsPerLane = 256.0;
+
+int lane_limit(std::int64_t n) {
+  const double flops = 1.33 * static_cast<double>(n) * static_cast<double>(n) * static_cast<double>(n);
+  return static_cast<int>(std::clamp(flops / kFlopsPerLane, 1.0, 65536.0));
+}
 
 int build_team_limit(std::int64_t n, std::int64_t N) {
   // In floating point: n may be near 2^31 here.
@@ -88,7 +96,8 @@ FitPlan plan_fits(int hmax, std::int64_t N, std::int64_t fits, int threads, int 
     p.solve_threads = std::min(threads, fit_team_limit(n));
   }
   // Whole fits side by side first: they need no barrier at all.
-  const std::int64_t lanes = std::clamp<std::int64_t>(fits, 1, threads);
+  const std::int64_t lanes =
+      std::clamp<std::int64_t>(fits, 1, forced_team > 0 ? threads : std::min(threads, lane_limit(n)));
   auto with_lanes = [&](int w) {
     p.side_by_side = w;
     p.fit_threads = std::clamp(threads / w, 1, fit_limit);

@@ -15,8 +15,10 @@ TEST(SizeRule, ThreadsGoWhereTheyPay) {
     FitPlan want;  // bytes not compared
   } cases[] = {
       // Many small fits: side by side, one thread each; the build of 9
-      // coefficients is not worth a barrier.
-      {1, 1000, 1000, 8, {1, 1, 8, 1}},
+      // coefficients is not worth a barrier, nor more than 3 of its
+      // microsecond fits beside each other.
+      {1, 1000, 1000, 8, {1, 1, 3, 1}},
+      {2, 1000, 1000, 8, {1, 1, 8, 1}},
       {5, 500, 500, 15, {14, 1, 15, 1}},
       // Fewer fits than threads: the rest split each fit where n allows.
       {10, 2000, 2, 8, {8, 6, 2, 4}},
