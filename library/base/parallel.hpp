@@ -133,6 +133,14 @@ void Team::run(F&& body) {
     if (e) std::rethrow_exception(e);
 }
 
+// Runs body(member, team) on a team of up to `threads`; the body splits
+// its work by team.size() and may call team.arrive_and_wait().
+template <class F>
+void run_team(int threads, F&& body) {
+  Team team(threads);
+  team.run([&](int w) { body(w, team); });
+}
+
 // Calls f(begin, end, part) on contiguous parts of [0, count), one per
 // member of a team of up to `threads`, the caller taking part 0, and
 // returns when all are done.

@@ -132,6 +132,16 @@ TEST(Pool, TeamsNestAndPhasesSeparate) {
   EXPECT_EQ(ok, (std::vector<int>{1, 1}));
 }
 
+TEST(Pool, RunTeamGivesEveryMemberTheTeam) {
+  ASSERT_EQ(zan::start_workers(4), 4);
+  std::vector<int> seen(4, 0);
+  zan::run_team(4, [&](int w, zan::Team& team) {
+    seen[static_cast<std::size_t>(w)] = team.size();
+    team.arrive_and_wait();
+  });
+  EXPECT_EQ(seen, (std::vector<int>{4, 4, 4, 4}));
+}
+
 TEST(Pool, ExceptionOfAMemberReachesTheCaller) {
   EXPECT_THROW(zan::parallel_for(3, 3,
                                  [](std::int64_t b, std::int64_t, int) {
