@@ -177,7 +177,7 @@ void BM_BuildTicksPerUpdate(benchmark::State& state) {
   const double updates = static_cast<double>(n * (n + 1) / 2 * N) * static_cast<double>(state.iterations());
   state.counters["ticks_per_update"] = ticks / updates;
 }
-BENCHMARK(BM_BuildTicksPerUpdate)->ArgName("hmax")->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTicksPerUpdate)->ArgName("hmax")->Arg(10)->Arg(20)->Arg(33)->Unit(benchmark::kMillisecond);
 
 // The largest fit: hmax 33 (4,489 coefficients) from 100,000 samples on 2
 // threads, the build and the solution.

@@ -91,7 +91,7 @@ std::vector<std::int64_t> balanced_split(std::int64_t count, int parts, Weight&&
 // (cols[k*S + s]) for the broadcast column value.  Each worker then carries
 // its columns' running sums on through the block, sample after sample.
 
-constexpr std::int64_t kBlock = 128;  // samples per block
+constexpr std::int64_t kBlock = 256;  // samples per block
 constexpr std::int64_t kChunk = 16;   // rows in one vector
 constexpr std::int64_t kGroup = 8;    // columns of one work item
 

@@ -30,7 +30,7 @@ std::int64_t order(int hmax) {
 // Entry updates of one block of the build that make a thread worth its
 // barriers (two per block of samples).
 constexpr std::int64_t kBuildUpdatesPerThread = 65536;
-constexpr std::int64_t kBuildBlock = 128;
+constexpr std::int64_t kBuildBlock = 256;  // samples per block of the build
 // Rows of the elimination per thread.
 constexpr std::int64_t kSolveRowsPerThread = 64;
 // Flops of one fit (about 1.33 n^3) that make it worth running beside

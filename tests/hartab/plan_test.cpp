@@ -19,7 +19,7 @@ TEST(SizeRule, ThreadsGoWhereTheyPay) {
       // microsecond fits beside each other.
       {1, 1000, 1000, 8, {1, 1, 3, 1}},
       {2, 1000, 1000, 8, {1, 1, 8, 1}},
-      {5, 500, 500, 15, {14, 1, 15, 1}},
+      {5, 500, 500, 15, {15, 1, 15, 1}},
       // Fewer fits than threads: the rest split each fit where n allows.
       {10, 2000, 2, 8, {8, 6, 2, 4}},
       {1, 50, 2, 8, {1, 1, 2, 1}},
