@@ -161,23 +161,32 @@ void BM_CrossValidation2(benchmark::State& s) { fast_case(s, 2, 2000, {1, 2000})
 BENCHMARK(BM_CrossValidation1)->Apply(thread_counts);
 BENCHMARK(BM_CrossValidation2)->Apply(thread_counts);
 
-// The build alone on one thread, in processor clock ticks (the time stamp
-// counter) per entry update: one of the n (n + 1) / 2 entries for one sample.
+// The build alone, in processor clock ticks (the time stamp counter) per
+// entry update and core: one of the n (n + 1) / 2 entries for one sample,
+// times the threads.
 void BM_BuildTicksPerUpdate(benchmark::State& state) {
   const int hmax = static_cast<int>(state.range(0));
+  const int threads = zan::start_workers(static_cast<int>(state.range(1)));
   const std::int64_t n = order(hmax), N = 4000;
   std::vector<double> first(static_cast<std::size_t>(n)), second(static_cast<std::size_t>(n * n));
   double ticks = 0.0;
   for (auto _ : state) {
     const auto t0 = __rdtsc();
-    zan::hartab::calc_derivatives(N, samples(N).data(), hmax, 1.0f, first.data(), second.data(), 1);
+    zan::hartab::calc_derivatives(N, samples(N).data(), hmax, 1.0f, first.data(), second.data(), threads);
     ticks += static_cast<double>(__rdtsc() - t0);
     benchmark::DoNotOptimize(second.data());
   }
   const double updates = static_cast<double>(n * (n + 1) / 2 * N) * static_cast<double>(state.iterations());
-  state.counters["ticks_per_update"] = ticks / updates;
+  state.counters["ticks_per_update"] = ticks * threads / updates;
 }
-BENCHMARK(BM_BuildTicksPerUpdate)->ArgName("hmax")->Arg(10)->Arg(20)->Arg(33)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTicksPerUpdate)
+    ->ArgNames({"hmax", "threads"})
+    ->Args({10, 1})
+    ->Args({20, 1})
+    ->Args({33, 1})
+    ->Args({33, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The largest fit: hmax 33 (4,489 coefficients) from 100,000 samples on 2
 // threads, the build and the solution.
