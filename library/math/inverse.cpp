@@ -54,7 +54,8 @@ int team_size(std::int64_t n, int threads) {
 // --- elimination ----------------------------------------------------------
 
 // Pivots [i0, i1) within their own rows and columns.
-void factor_diagonal(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
+[[gnu::always_inline]] inline void factor_diagonal(double* a, std::int64_t n, std::int64_t i0,
+                                                   std::int64_t i1) {
   for (std::int64_t i = i0; i < i1; ++i) {
     const double piv = at(a, n, i, i);
     double* li = a + i * n;
@@ -68,8 +69,8 @@ void factor_diagonal(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1
 }
 
 // Rows [r0, r1) below the panel, in the panel's columns.
-void factor_rows(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t r0,
-                 std::int64_t r1) {
+[[gnu::always_inline]] inline void factor_rows(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                               std::int64_t r0, std::int64_t r1) {
   for (std::int64_t i = i0; i < i1; ++i) {
     const double piv = at(a, n, i, i);
     double* __restrict li = a + i * n;
@@ -82,10 +83,25 @@ void factor_rows(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, st
   }
 }
 
-// The panel's rows in columns [k0, k1) right of the panel.
-void factor_columns(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t k0,
-                    std::int64_t k1) {
-  for (std::int64_t k = k0; k < k1; ++k) {
+// The panel's rows in columns [k0, k1) right of the panel.  Each column's
+// updates form one chain (the next multiplier is the entry just updated),
+// so four columns advance side by side.
+[[gnu::always_inline]] inline void factor_columns(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                                  std::int64_t k0, std::int64_t k1) {
+  constexpr int C = 4;
+  std::int64_t k = k0;
+  for (; k + C <= k1; k += C) {
+    double* __restrict ck[C];
+    for (int c = 0; c < C; ++c) ck[c] = a + (k + c) * n;
+    for (std::int64_t i = i0; i < i1; ++i) {
+      const double* __restrict li = a + i * n;
+      for (int c = 0; c < C; ++c) {
+        const double u = ck[c][i];
+        for (std::int64_t r = i + 1; r < i1; ++r) ck[c][r] = ck[c][r] - u * li[r];
+      }
+    }
+  }
+  for (; k < k1; ++k) {
     double* ck = a + k * n;
     for (std::int64_t i = i0; i < i1; ++i) {
       const double u = ck[i];
@@ -254,12 +270,28 @@ template <class V, int LV, int R, int SB>
 
 // --- targets --------------------------------------------------------------
 
+// The panel's own block (w == 0 only) and its share of rows and columns.
+[[gnu::always_inline]] inline void panel(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                         std::int64_t b, std::int64_t e, bool diagonal) {
+  if (diagonal) {
+    factor_diagonal(a, n, i0, i1);
+    return;
+  }
+  factor_rows(a, n, i0, i1, b, e);
+  factor_columns(a, n, i0, i1, b, e);
+}
+
 struct Kernels {
+  void (*panel)(double*, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t, bool);
   void (*trailing)(double*, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
   void (*substitute)(const double*, std::int64_t, double*, std::int64_t, bool);
   int lanes;
 };
 
+[[gnu::target("avx512f")]] void panel_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                             std::int64_t b, std::int64_t e, bool diagonal) {
+  panel(a, n, i0, i1, b, e, diagonal);
+}
 [[gnu::target("avx512f")]] void trailing_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                                 std::int64_t k0, std::int64_t k1) {
   trailing<d8, 2, 4>(a, n, i0, i1, k0, k1);
@@ -268,6 +300,10 @@ struct Kernels {
                                                   bool skip) {
   substitute<d8, 4, 4, 1>(t, n, y, c0, skip);
 }
+[[gnu::target("avx2")]] void panel_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                        std::int64_t b, std::int64_t e, bool diagonal) {
+  panel(a, n, i0, i1, b, e, diagonal);
+}
 [[gnu::target("avx2")]] void trailing_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                            std::int64_t k0, std::int64_t k1) {
   trailing<d4, 2, 4>(a, n, i0, i1, k0, k1);
@@ -275,6 +311,10 @@ struct Kernels {
 [[gnu::target("avx2")]] void substitute_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0,
                                              bool skip) {
   substitute<d4, 4, 2, 2>(t, n, y, c0, skip);
+}
+void panel_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t b,
+                   std::int64_t e, bool diagonal) {
+  panel(a, n, i0, i1, b, e, diagonal);
 }
 void trailing_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t k0,
                       std::int64_t k1) {
@@ -287,13 +327,13 @@ void substitute_generic(const double* t, std::int64_t n, double* y, std::int64_t
 Kernels select_kernels() {
   switch (simd_level()) {
     case SimdLevel::avx512:
-      return {trailing_avx512, substitute_avx512, 32};
+      return {panel_avx512, trailing_avx512, substitute_avx512, 32};
     case SimdLevel::avx2:
-      return {trailing_avx2, substitute_avx2, 32};
+      return {panel_avx2, trailing_avx2, substitute_avx2, 32};
     case SimdLevel::generic:
       break;
   }
-  return {trailing_generic, substitute_generic, 32};
+  return {panel_generic, trailing_generic, substitute_generic, 32};
 }
 
 // Transposes the tile column q (and its mirror image) in place; false when
@@ -337,10 +377,9 @@ void inverse(double* a, double* c, std::int64_t n, int threads) {
   crew.run([&](int w) {
     for (std::int64_t i0 = 0; i0 < n; i0 += kPanel) {
       const std::int64_t i1 = std::min(i0 + kPanel, n);
-      if (w == 0) factor_diagonal(a, n, i0, i1);
+      if (w == 0) kern.panel(a, n, i0, i1, 0, 0, true);
       crew.arrive_and_wait();
-      factor_rows(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1));
-      factor_columns(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1));
+      kern.panel(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1), false);
       crew.arrive_and_wait();
       kern.trailing(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1));
       crew.arrive_and_wait();
