@@ -13,7 +13,7 @@
 // How the plain algorithm's sequence of roundings survives the speed-up:
 //  - Elimination: entry (j, k) receives a(j,k) = a(j,k) - a(i,k) * l(j,i) for
 //    i = 1, 2, ... in increasing order and, below the diagonal, ends divided
-//    by its pivot.  The blocked form (panel of kPanel pivots: diagonal
+//    by its pivot.  The blocked form (panel of pivots: diagonal
 //    block, the rows below it, the columns right of it, then the trailing
 //    matrix) applies exactly these updates to every entry, one multiply and
 //    one subtract at a time, in the same order; only the order between
@@ -36,7 +36,12 @@ typedef double d8 __attribute__((vector_size(64)));
 typedef double d4 __attribute__((vector_size(32)));
 typedef double d2 __attribute__((vector_size(16)));
 
-constexpr std::int64_t kPanel = 64;     // pivots per panel
+// Pivots per panel.  The panel's own steps vectorise worse than the
+// trailing update, so small orders take narrow panels; large ones take
+// wide panels, so that the trailing matrix (out of cache) is passed over
+// fewer times.  Measured in bench_hartab (orders 121 and 441: 16 is about
+// a fifth faster than 64).
+inline std::int64_t panel_width(std::int64_t n) { return n < 1024 ? 16 : 64; }
 constexpr std::int64_t kMaxLanes = 32;  // right-hand sides per block, widest target
 constexpr std::int64_t kTile = 32;      // transposition tile
 
@@ -362,8 +367,11 @@ std::size_t inverse_work_bytes(std::int64_t n, int threads) {
          static_cast<std::size_t>(kMaxLanes) * sizeof(double);
 }
 
-void inverse(double* a, double* c, std::int64_t n, int threads) {
+void inverse(double* a, double* c, std::int64_t n, int threads) { inverse(a, c, n, threads, panel_width(n)); }
+
+void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t panel) {
   if (n <= 0) return;
+  panel = std::max<std::int64_t>(panel, 1);
   const Kernels kern = select_kernels();
   Team crew(team_size(n, threads));
   const int team = crew.size();
@@ -375,8 +383,8 @@ void inverse(double* a, double* c, std::int64_t n, int threads) {
   std::atomic<std::int64_t> next_block{0};
 
   crew.run([&](int w) {
-    for (std::int64_t i0 = 0; i0 < n; i0 += kPanel) {
-      const std::int64_t i1 = std::min(i0 + kPanel, n);
+    for (std::int64_t i0 = 0; i0 < n; i0 += panel) {
+      const std::int64_t i1 = std::min(i0 + panel, n);
       if (w == 0) kern.panel(a, n, i0, i1, 0, 0, true);
       crew.arrive_and_wait();
       kern.panel(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1), false);

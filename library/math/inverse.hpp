@@ -22,6 +22,9 @@ namespace zan::math {
 // a is overwritten: it ends holding the factors, transposed.  Uses a team
 // of up to `threads` (how many help is the caller's choice).
 void inverse(double* a, double* c, std::int64_t n, int threads);
+// The same with `panel` pivots eliminated per pass over the matrix (the
+// first form chooses by the order; every width gives the same bits).
+void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t panel);
 
 // Bytes of working storage inverse obtains for order n with the given
 // number of threads.
