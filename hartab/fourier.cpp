@@ -5,10 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "library/base/parallel.hpp"
-#include "library/base/simd.hpp"
 #include "library/base/process.hpp"
+#include "library/base/simd.hpp"
 
 namespace zan::hartab {
 
@@ -86,9 +91,9 @@ std::vector<std::int64_t> balanced_split(std::int64_t count, int parts, Weight&&
 // (cols[k*S + s]) for the broadcast column value.  Each worker then carries
 // its columns' running sums on through the block, sample after sample.
 
-constexpr std::int64_t kBlock = 128;  // samples per block
+constexpr std::int64_t kBlock = 256;  // samples per block
 constexpr std::int64_t kChunk = 16;   // rows in one vector
-constexpr std::int64_t kGroup = 4;    // columns of one work item
+constexpr std::int64_t kGroup = 8;    // columns of one work item
 
 typedef float f16 __attribute__((vector_size(64)));
 typedef float f8 __attribute__((vector_size(32)));
@@ -176,11 +181,66 @@ template <class W, int CP>
     }
 }
 
+#if defined(__x86_64__)
+// The tile of build_tile for 512-bit vectors, all kGroup columns at once.
+// The processor's additions and its conversions share two of its four
+// vector pipes while the multiplications use the other two; so most sums
+// are taken as fma(term, 1, sum), which rounds term + sum once just as the
+// addition does (term * 1 is exact), on the multiplying pipes.  FMAS of the
+// 2 kGroup accumulations per sample go that way (half of them measured as
+// fast as any other share, and clearly faster than none).  The products are
+// taken 8 at a time, so that each converts to 8 doubles without a shuffle.
+// (GCC 12 takes the undefined pass-through of the conversion for an
+// uninitialised value.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+template <int FMAS>
+[[gnu::target("avx512f")]] void tile_avx512(const BuildBlock& blk, std::int64_t q, const float* const* col,
+                                            double* const* acc) {
+  constexpr int C = static_cast<int>(kGroup);
+  const float* base = blk.rows + q * kBlock * kChunk;
+  __m512d a[C][2];
+  for (int c = 0; c < C; ++c) {
+    a[c][0] = _mm512_loadu_pd(acc[c]);
+    a[c][1] = _mm512_loadu_pd(acc[c] + 8);
+  }
+  const __m512d one = _mm512_set1_pd(1.0);
+  const float* cs[C];
+  for (int c = 0; c < C; ++c) cs[c] = col[c];
+  const std::int64_t ns = blk.ns;
+  for (std::int64_t s = 0; s < ns; ++s) {
+    __m256 b0 = _mm256_loadu_ps(base + s * kChunk), b1 = _mm256_loadu_ps(base + s * kChunk + 8);
+    b0 = _mm256_add_ps(b0, b0);
+    b1 = _mm256_add_ps(b1, b1);
+#pragma GCC unroll 8
+    for (int c = 0; c < C; ++c) {
+      const __m256 k = _mm256_broadcast_ss(cs[c] + s);
+      const __m512d t0 = _mm512_cvtps_pd(_mm256_mul_ps(b0, k));
+      const __m512d t1 = _mm512_cvtps_pd(_mm256_mul_ps(b1, k));
+      a[c][0] = 2 * c < FMAS ? _mm512_fmadd_pd(t0, one, a[c][0]) : _mm512_add_pd(a[c][0], t0);
+      a[c][1] = 2 * c + 1 < FMAS ? _mm512_fmadd_pd(t1, one, a[c][1]) : _mm512_add_pd(a[c][1], t1);
+    }
+  }
+  for (int c = 0; c < C; ++c) {
+    _mm512_storeu_pd(acc[c], a[c][0]);
+    _mm512_storeu_pd(acc[c] + 8, a[c][1]);
+  }
+}
+#pragma GCC diagnostic pop
+struct Fma512 {};
+#endif
+
 // The kGroup columns of one group in passes of CP columns.
 template <class W, int CP>
 [[gnu::always_inline]] inline void build_group_chunk(const BuildBlock& blk, std::int64_t q,
                                                      const float* const* col, double* const* acc) {
-  for (int c = 0; c < kGroup; c += CP) build_tile<W, CP>(blk, q, col + c, acc + c);
+#if defined(__x86_64__)
+  if constexpr (std::is_same_v<W, Fma512>) {
+    tile_avx512<CP>(blk, q, col, acc);
+    return;
+  } else
+#endif
+    for (int c = 0; c < kGroup; c += CP) build_tile<W, CP>(blk, q, col + c, acc + c);
 }
 
 // The gradient's sums over the block for the chunk q of entries.
@@ -267,14 +327,20 @@ template <class W, int CP>
       }
       continue;
     }
-    gradient_chunk<W>(blk, q);
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<W, Fma512>) {
+      gradient_chunk<Wide512>(blk, q);
+      continue;
+    } else
+#endif
+      gradient_chunk<W>(blk, q);
   }
 }
 
 // Columns per pass: what the target's registers hold of 16-row sums.
 [[gnu::target("avx512f")]] void build_part_avx512(const BuildBlock& blk, std::int64_t g0, std::int64_t g1,
                                                   std::int64_t q0, std::int64_t q1) {
-  build_part<Wide512, 4>(blk, g0, g1, q0, q1);
+  build_part<Fma512, 8>(blk, g0, g1, q0, q1);
 }
 [[gnu::target("avx2")]] void build_part_avx2(const BuildBlock& blk, std::int64_t g0, std::int64_t g1,
                                              std::int64_t q0, std::int64_t q1) {
@@ -383,7 +449,8 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
   const std::int64_t n = coefficient_count(hmax);
   const std::int64_t groups = (n + kGroup - 1) / kGroup;
   const std::int64_t chunks = (n + kChunk - 1) / kChunk;
-  const int team = static_cast<int>(std::clamp<std::int64_t>(threads, 1, groups));
+  Team crew(static_cast<int>(std::clamp<std::int64_t>(threads, 1, groups)));
+  const int team = crew.size();
 
   const std::int64_t nfloats = build_work_floats(n);
   float* work = obtain_array<float>(static_cast<std::size_t>(nfloats));
@@ -403,7 +470,7 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
     return static_cast<double>((std::min((g + 1) * kGroup, n) + kChunk - 1) / kChunk);
   });
 
-  run_team(team, [&](int w, SpinBarrier& sync) {
+  crew.run([&](int w) {
     const std::int64_t g0 = gsplit[static_cast<std::size_t>(w)];
     const std::int64_t g1 = gsplit[static_cast<std::size_t>(w) + 1];
     const std::int64_t q0 = part_begin(chunks, team, w), q1 = part_begin(chunks, team, w + 1);
@@ -411,7 +478,7 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
     // Every sum starts at +0.
     std::fill(second + c0 * n, second + c1 * n, 0.0);
     std::fill(first + std::min(q0 * kChunk, n), first + std::min(q1 * kChunk, n), 0.0);
-    sync.arrive_and_wait();
+    crew.arrive_and_wait();
 
     BuildBlock blk;
     blk.n = n;
@@ -434,13 +501,13 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
           cols[j * kBlock + s] = b;
         });
       }
-      sync.arrive_and_wait();
+      crew.arrive_and_wait();
       build_part_fast(blk, g0, g1, q0, q1);
-      sync.arrive_and_wait();
+      crew.arrive_and_wait();
     }
 
     mirror_columns(second, n, c0, c1);
-    sync.arrive_and_wait();
+    crew.arrive_and_wait();
     if (w != 0) return;
     // Row and column 1 halved in this order, so entry (1, 1) ends divided by 4.
     for (std::int64_t j = 0; j < n; ++j) {
@@ -460,7 +527,8 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
 void perturb_derivatives(const Sample& s, int hmax, const double* first, const double* second,
                          double* newfirst, double* newsecond, int threads) {
   const std::int64_t n = coefficient_count(hmax);
-  const int team = static_cast<int>(std::clamp<std::int64_t>(threads, 1, std::max<std::int64_t>(1, n / 64)));
+  Team crew(static_cast<int>(std::clamp<std::int64_t>(threads, 1, n)));
+  const int team = crew.size();
   float* b = obtain_array<float>(static_cast<std::size_t>(n));
   double* m2b = obtain_array<double>(static_cast<std::size_t>(n));
   basis_values(s, pair_frequencies(hmax, n), [&](std::int64_t j, float v) { b[j] = v; });
@@ -472,7 +540,7 @@ void perturb_derivatives(const Sample& s, int hmax, const double* first, const d
 
   const std::vector<std::int64_t> split =
       balanced_split(n, team, [](std::int64_t k) { return static_cast<double>(k + 1); });
-  run_team(team, [&](int w, SpinBarrier& sync) {
+  crew.run([&](int w) {
     const std::int64_t c0 = split[static_cast<std::size_t>(w)];
     const std::int64_t c1 = split[static_cast<std::size_t>(w) + 1];
     for (std::int64_t k = c0; k < c1; ++k) {
@@ -488,7 +556,7 @@ void perturb_derivatives(const Sample& s, int hmax, const double* first, const d
       dst[0] = src[0] + (m2b[0] * bk) / 2.0;
       for (std::int64_t j = 1; j <= k; ++j) dst[j] = src[j] + m2b[j] * bk;
     }
-    sync.arrive_and_wait();
+    crew.arrive_and_wait();
     mirror_columns(newsecond, n, c0, c1);
   });
   release_memory(m2b);

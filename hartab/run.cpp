@@ -13,16 +13,16 @@
 
 #include "cla/cla.hpp"
 #include "hartab/coefficient_list.hpp"
+#include "hartab/crossval.hpp"
 #include "hartab/fourier.hpp"
 #include "hartab/input.hpp"
 #include "hartab/memory.hpp"
+#include "hartab/plan.hpp"
 #include "hartab/progress.hpp"
 #include "library/base/format.hpp"
 #include "library/base/output.hpp"
 #include "library/base/parallel.hpp"
 #include "library/base/process.hpp"
-#include "library/math/inverse.hpp"
-#include "library/math/matmul.hpp"
 
 namespace zan::hartab {
 
@@ -103,28 +103,10 @@ std::vector<Sample> read_input() {
     if (error.text.empty()) {
       refuse("read error on line " + std::to_string(error.line) + ": empty item between commas");
     }
-    refuse("read error on line " + std::to_string(error.line) + ": \"" + error.text +
-           "\" is not a number");
+    refuse("read error on line " + std::to_string(error.line) + ": \"" + error.text + "\" is not a number");
   }
   if (samples.empty()) refuse("no complete sample (three numbers) in the input");
   return samples;
-}
-
-// The working arrays of one leave-one-out fit.
-struct FitArrays {
-  double* first = nullptr;   // newfirst
-  double* second = nullptr;  // newsecond
-  double* inverted = nullptr;
-  double* answer = nullptr;
-};
-
-// answer = -(first^T inverted), the coefficients of one fit.
-void solve(double* matrix, double* inverted, const double* first, double* answer, std::int64_t n,
-           int threads) {
-  math::inverse(matrix, inverted, n, threads);
-  int ni = static_cast<int>(n);
-  math::matmul8(first, 1, ni, inverted, ni, ni, answer);
-  for (std::int64_t i = 0; i < n; ++i) answer[i] = -answer[i];
 }
 
 }  // namespace
@@ -133,7 +115,6 @@ int run(int argc, char** argv) {
   // A closed pipe is a write error to report, not a silent death.
   signal(SIGPIPE, SIG_IGN);
   const Options opt = read_options(argc, argv);
-  const int threads = default_thread_count();
 
   const std::uint64_t side = 2 * static_cast<std::uint64_t>(opt.hmax) + 1;
   auto n_checked = checked_mul(side, side);
@@ -142,42 +123,23 @@ int run(int argc, char** argv) {
     refuse("hmax " + std::to_string(opt.hmax) + " is too large: its normal matrix cannot be stored");
   }
   const std::int64_t n = static_cast<std::int64_t>(*n_checked);
-  const std::uint64_t vec_bytes = static_cast<std::uint64_t>(n) * sizeof(double);
-  const std::uint64_t mat_bytes = *nn_checked * sizeof(double);
 
   std::vector<Sample> samples = read_input();
   const std::int64_t N = static_cast<std::int64_t>(samples.size());
-  // The leave-one-out range is start..last; a count reaching past the last
-  // sample stops there.
+  // The leave-one-out fits: from --start to the last sample, or to the
+  // end of --count samples when that comes first.
   const std::int64_t last =
       opt.count > 0 ? std::min<std::int64_t>(N, std::int64_t{opt.start} + opt.count - 1) : N;
+  const FitRange range{opt.start, opt.ccv ? last : opt.start - 1};
 
-  // What the run needs: first, second and answer throughout, and for each
-  // fit running at a time its own gradient, matrix, inverse and answer,
-  // plus the build's and the inversions' own storage.  The full fit uses
-  // the first worker's matrix (as temp) and inverse.
-  auto sum = [](std::initializer_list<std::uint64_t> xs) {
-    std::optional<std::uint64_t> s = 0;
-    for (auto x : xs) s = s ? checked_add(*s, x) : std::nullopt;
-    return s.value_or(~std::uint64_t{0});
-  };
-  auto times = [](std::uint64_t a, std::uint64_t b) { return checked_mul(a, b).value_or(~std::uint64_t{0}); };
-  const std::uint64_t inv_work = math::inverse_work_bytes(n);
-  const std::uint64_t kept = sum({2 * vec_bytes, mat_bytes});
-  const std::uint64_t per_worker = sum({2 * vec_bytes, times(2, mat_bytes), inv_work});
-  const std::uint64_t build_work = calc_derivatives_work_bytes(opt.hmax, threads);
-  const std::int64_t loo_fits = opt.ccv ? std::max<std::int64_t>(0, last - opt.start + 1) : 0;
-  int workers = static_cast<int>(std::clamp<std::int64_t>(loo_fits, 1, threads));
-  auto need_for = [&](int w) {
-    return sum({kept, std::max(build_work, times(static_cast<std::uint64_t>(w), per_worker))});
-  };
-  if (auto avail = available_memory()) {
-    while (workers > 1 && need_for(workers) > *avail) --workers;
-    if (need_for(workers) > *avail) {
-      refuse("hmax " + std::to_string(opt.hmax) + (opt.ccv ? " with --ccv" : "") + " needs " +
-             megabytes(need_for(workers)) + " of memory, but only " + megabytes(*avail) +
-             " are available");
-    }
+  // The workers start before anything is written, and the plan counts only
+  // those that did.
+  const int threads = start_workers(default_thread_count());
+  const auto avail = available_memory();
+  const FitPlan plan = plan_fits(opt.hmax, N, range.count(), threads, started_workers(), avail);
+  if (avail && plan.bytes > *avail) {
+    refuse("hmax " + std::to_string(opt.hmax) + (opt.ccv ? " with --ccv" : "") + " needs " +
+           megabytes(plan.bytes) + " of memory, but only " + megabytes(*avail) + " are available");
   }
 
   // Everything is obtained before the first character is written.
@@ -186,9 +148,8 @@ int run(int argc, char** argv) {
   double* first = obtain_array<double>(nv);
   double* second = obtain_array<double>(nm);
   double* answer = obtain_array<double>(nv);
-  std::vector<FitArrays> fits(static_cast<std::size_t>(workers));
-  for (std::size_t w = 0; w < fits.size(); ++w) {
-    FitArrays& f = fits[w];
+  std::vector<FitArrays> lanes(static_cast<std::size_t>(plan.side_by_side));
+  for (FitArrays& f : lanes) {
     f.second = obtain_array<double>(nm);
     f.inverted = obtain_array<double>(nm);
     if (opt.ccv) {
@@ -196,8 +157,10 @@ int run(int argc, char** argv) {
       f.answer = obtain_array<double>(nv);
     }
   }
-  double* temp = fits[0].second;
-  double* inverted = fits[0].inverted;
+  std::vector<FormattedList> ring(static_cast<std::size_t>(opt.ccv ? plan.ring : 0));
+  for (FormattedList& l : ring) l.text.reserve(nv * 16 + 2);
+  double* temp = lanes[0].second;
+  double* inverted = lanes[0].inverted;
 
   Progress progress;
   CoefficientLists lists;
@@ -210,11 +173,11 @@ int run(int argc, char** argv) {
   }
 
   progress.begin("building the normal equations", 1);
-  calc_derivatives(N, samples.data(), opt.hmax, opt.wt, first, second, threads);
+  calc_derivatives(N, samples.data(), opt.hmax, opt.wt, first, second, plan.build_threads);
   progress.end();
   std::copy(second, second + nm, temp);
   progress.begin("solving", 1);
-  solve(temp, inverted, first, answer, n, threads);
+  solve(temp, inverted, first, answer, n, plan.solve_threads);
   progress.end();
   lists.write(answer, n, 0);
 
@@ -224,37 +187,25 @@ int run(int argc, char** argv) {
     o.put(",");
     o.end_line();
     o.put("{");
-    const int inner = std::max(1, threads / std::max(workers, 1));
-    progress.begin("leave-one-out fit", loo_fits);
-    // Fits run side by side in batches and are written in sample order.
-    for (std::int64_t i0 = opt.start; i0 <= last; i0 += workers) {
-      const std::int64_t batch = std::min<std::int64_t>(workers, last - i0 + 1);
-      parallel_for(static_cast<int>(batch), batch, [&](std::int64_t b, std::int64_t e, int) {
-        for (std::int64_t t = b; t < e; ++t) {
-          FitArrays& f = fits[static_cast<std::size_t>(t)];
-          const Sample& s = samples[static_cast<std::size_t>(i0 + t - 1)];
-          perturb_derivatives(s, opt.hmax, first, second, f.first, f.second, inner);
-          solve(f.second, f.inverted, f.first, f.answer, n, inner);
-        }
-      });
-      for (std::int64_t t = 0; t < batch; ++t) {
-        const std::int64_t i = i0 + t;
-        lists.write(fits[static_cast<std::size_t>(t)].answer, n, i);
-        if (i != last) {
-          o.put(", ");
-          o.end_line();
-        }
-      }
-      progress.step(i0 + batch - opt.start);
-      // Nobody will read the rest: stop instead of computing it (the exit
-      // reports the failed output).
-      if (o.failed()) terminate_process(kRefused);
-    }
+    progress.begin("leave-one-out fit", range.count());
+    leave_one_out(samples.data(), opt.hmax, first, second, range, plan, lanes.data(), ring.data(),
+                  [&](std::int64_t i, const FormattedList& list) {
+                    lists.write(list, i);
+                    if (i != range.last) {
+                      o.put(", ");
+                      o.end_line();
+                    }
+                    progress.step(i - range.first + 1);
+                    // Nobody will read the rest: stop instead of computing it
+                    // (the exit reports the failed output).
+                    return !o.failed();
+                  });
+    if (o.failed()) terminate_process(kRefused);
     progress.end();
     o.put("}}");
     o.end_line();
   }
-  for (auto& f : fits) {
+  for (auto& f : lanes) {
     release_memory(f.first);
     release_memory(f.second);
     release_memory(f.inverted);

@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "library/base/parallel.hpp"
-#include "library/base/simd.hpp"
 #include "library/base/process.hpp"
+#include "library/base/simd.hpp"
 
 // How the plain algorithm's sequence of roundings survives the speed-up:
 //  - Elimination: entry (j, k) receives a(j,k) = a(j,k) - a(i,k) * l(j,i) for
 //    i = 1, 2, ... in increasing order and, below the diagonal, ends divided
-//    by its pivot.  The blocked form (panel of kPanel pivots: diagonal
+//    by its pivot.  The blocked form (panel of pivots: diagonal
 //    block, the rows below it, the columns right of it, then the trailing
 //    matrix) applies exactly these updates to every entry, one multiply and
 //    one subtract at a time, in the same order; only the order between
@@ -36,7 +36,12 @@ typedef double d8 __attribute__((vector_size(64)));
 typedef double d4 __attribute__((vector_size(32)));
 typedef double d2 __attribute__((vector_size(16)));
 
-constexpr std::int64_t kPanel = 64;     // pivots per panel
+// Pivots per panel.  The panel's own steps vectorise worse than the
+// trailing update, so small orders take narrow panels; large ones take
+// wide panels, so that the trailing matrix (out of cache) is passed over
+// fewer times.  Measured in bench_hartab (orders 121 and 441: 16 is about
+// a fifth faster than 64).
+inline std::int64_t panel_width(std::int64_t n) { return n < 1024 ? 16 : 64; }
 constexpr std::int64_t kMaxLanes = 32;  // right-hand sides per block, widest target
 constexpr std::int64_t kTile = 32;      // transposition tile
 
@@ -46,16 +51,16 @@ inline std::int64_t part_begin(std::int64_t begin, std::int64_t end, int parts, 
   return begin + (end - begin) * w / parts;
 }
 
+// Every row range of a phase may be empty; more threads than rows only wait.
 int team_size(std::int64_t n, int threads) {
-  // Small orders are not worth a thread each; the bits do not depend on it.
-  const std::int64_t useful = std::max<std::int64_t>(1, (n + kPanel - 1) / kPanel);
-  return static_cast<int>(std::clamp<std::int64_t>(threads, 1, useful));
+  return static_cast<int>(std::clamp<std::int64_t>(threads, 1, n));
 }
 
 // --- elimination ----------------------------------------------------------
 
 // Pivots [i0, i1) within their own rows and columns.
-void factor_diagonal(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
+[[gnu::always_inline]] inline void factor_diagonal(double* a, std::int64_t n, std::int64_t i0,
+                                                   std::int64_t i1) {
   for (std::int64_t i = i0; i < i1; ++i) {
     const double piv = at(a, n, i, i);
     double* li = a + i * n;
@@ -69,8 +74,8 @@ void factor_diagonal(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1
 }
 
 // Rows [r0, r1) below the panel, in the panel's columns.
-void factor_rows(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t r0,
-                 std::int64_t r1) {
+[[gnu::always_inline]] inline void factor_rows(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                               std::int64_t r0, std::int64_t r1) {
   for (std::int64_t i = i0; i < i1; ++i) {
     const double piv = at(a, n, i, i);
     double* __restrict li = a + i * n;
@@ -83,10 +88,25 @@ void factor_rows(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, st
   }
 }
 
-// The panel's rows in columns [k0, k1) right of the panel.
-void factor_columns(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t k0,
-                    std::int64_t k1) {
-  for (std::int64_t k = k0; k < k1; ++k) {
+// The panel's rows in columns [k0, k1) right of the panel.  Each column's
+// updates form one chain (the next multiplier is the entry just updated),
+// so four columns advance side by side.
+[[gnu::always_inline]] inline void factor_columns(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                                  std::int64_t k0, std::int64_t k1) {
+  constexpr int C = 4;
+  std::int64_t k = k0;
+  for (; k + C <= k1; k += C) {
+    double* __restrict ck[C];
+    for (int c = 0; c < C; ++c) ck[c] = a + (k + c) * n;
+    for (std::int64_t i = i0; i < i1; ++i) {
+      const double* __restrict li = a + i * n;
+      for (int c = 0; c < C; ++c) {
+        const double u = ck[c][i];
+        for (std::int64_t r = i + 1; r < i1; ++r) ck[c][r] = ck[c][r] - u * li[r];
+      }
+    }
+  }
+  for (; k < k1; ++k) {
     double* ck = a + k * n;
     for (std::int64_t i = i0; i < i1; ++i) {
       const double u = ck[i];
@@ -255,12 +275,28 @@ template <class V, int LV, int R, int SB>
 
 // --- targets --------------------------------------------------------------
 
+// The panel's own block (w == 0 only) and its share of rows and columns.
+[[gnu::always_inline]] inline void panel(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                         std::int64_t b, std::int64_t e, bool diagonal) {
+  if (diagonal) {
+    factor_diagonal(a, n, i0, i1);
+    return;
+  }
+  factor_rows(a, n, i0, i1, b, e);
+  factor_columns(a, n, i0, i1, b, e);
+}
+
 struct Kernels {
+  void (*panel)(double*, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t, bool);
   void (*trailing)(double*, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
   void (*substitute)(const double*, std::int64_t, double*, std::int64_t, bool);
   int lanes;
 };
 
+[[gnu::target("avx512f")]] void panel_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                             std::int64_t b, std::int64_t e, bool diagonal) {
+  panel(a, n, i0, i1, b, e, diagonal);
+}
 [[gnu::target("avx512f")]] void trailing_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                                 std::int64_t k0, std::int64_t k1) {
   trailing<d8, 2, 4>(a, n, i0, i1, k0, k1);
@@ -269,6 +305,10 @@ struct Kernels {
                                                   bool skip) {
   substitute<d8, 4, 4, 1>(t, n, y, c0, skip);
 }
+[[gnu::target("avx2")]] void panel_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                        std::int64_t b, std::int64_t e, bool diagonal) {
+  panel(a, n, i0, i1, b, e, diagonal);
+}
 [[gnu::target("avx2")]] void trailing_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                            std::int64_t k0, std::int64_t k1) {
   trailing<d4, 2, 4>(a, n, i0, i1, k0, k1);
@@ -276,6 +316,10 @@ struct Kernels {
 [[gnu::target("avx2")]] void substitute_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0,
                                              bool skip) {
   substitute<d4, 4, 2, 2>(t, n, y, c0, skip);
+}
+void panel_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t b,
+                   std::int64_t e, bool diagonal) {
+  panel(a, n, i0, i1, b, e, diagonal);
 }
 void trailing_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t k0,
                       std::int64_t k1) {
@@ -288,13 +332,13 @@ void substitute_generic(const double* t, std::int64_t n, double* y, std::int64_t
 Kernels select_kernels() {
   switch (simd_level()) {
     case SimdLevel::avx512:
-      return {trailing_avx512, substitute_avx512, 32};
+      return {panel_avx512, trailing_avx512, substitute_avx512, 32};
     case SimdLevel::avx2:
-      return {trailing_avx2, substitute_avx2, 32};
+      return {panel_avx2, trailing_avx2, substitute_avx2, 32};
     case SimdLevel::generic:
       break;
   }
-  return {trailing_generic, substitute_generic, 32};
+  return {panel_generic, trailing_generic, substitute_generic, 32};
 }
 
 // Transposes the tile column q (and its mirror image) in place; false when
@@ -323,14 +367,14 @@ std::size_t inverse_work_bytes(std::int64_t n, int threads) {
          static_cast<std::size_t>(kMaxLanes) * sizeof(double);
 }
 
-std::size_t inverse_work_bytes(std::int64_t n) { return inverse_work_bytes(n, default_thread_count()); }
+void inverse(double* a, double* c, std::int64_t n, int threads) { inverse(a, c, n, threads, panel_width(n)); }
 
-void inverse(double* a, double* c, std::int64_t n) { inverse(a, c, n, default_thread_count()); }
-
-void inverse(double* a, double* c, std::int64_t n, int threads) {
+void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t panel) {
   if (n <= 0) return;
+  panel = std::max<std::int64_t>(panel, 1);
   const Kernels kern = select_kernels();
-  const int team = team_size(n, threads);
+  Team crew(team_size(n, threads));
+  const int team = crew.size();
   const std::int64_t per_worker = n * kMaxLanes;
   double* ybuf = obtain_array<double>(static_cast<std::size_t>(team) * static_cast<std::size_t>(per_worker));
   const std::int64_t tiles = (n + kTile - 1) / kTile;
@@ -338,21 +382,20 @@ void inverse(double* a, double* c, std::int64_t n, int threads) {
   std::atomic<bool> all_finite{true};
   std::atomic<std::int64_t> next_block{0};
 
-  run_team(team, [&](int w, SpinBarrier& sync) {
-    for (std::int64_t i0 = 0; i0 < n; i0 += kPanel) {
-      const std::int64_t i1 = std::min(i0 + kPanel, n);
-      if (w == 0) factor_diagonal(a, n, i0, i1);
-      sync.arrive_and_wait();
-      factor_rows(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1));
-      factor_columns(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1));
-      sync.arrive_and_wait();
+  crew.run([&](int w) {
+    for (std::int64_t i0 = 0; i0 < n; i0 += panel) {
+      const std::int64_t i1 = std::min(i0 + panel, n);
+      if (w == 0) kern.panel(a, n, i0, i1, 0, 0, true);
+      crew.arrive_and_wait();
+      kern.panel(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1), false);
+      crew.arrive_and_wait();
       kern.trailing(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1));
-      sync.arrive_and_wait();
+      crew.arrive_and_wait();
     }
     bool finite = true;
     for (std::int64_t q = w; q < tiles; q += team) finite = transpose_tile_column(a, n, q) && finite;
     if (!finite) all_finite.store(false);
-    sync.arrive_and_wait();
+    crew.arrive_and_wait();
 
     const bool skip = all_finite.load();
     double* y = ybuf + w * per_worker;

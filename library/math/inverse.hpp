@@ -19,14 +19,15 @@
 namespace zan::math {
 
 // c = a^-1 for the n x n column-major matrices a and c (no shared storage).
-// a is overwritten: it ends holding the factors, transposed.  Uses all
-// threads (default_thread_count()).
-void inverse(double* a, double* c, std::int64_t n);
+// a is overwritten: it ends holding the factors, transposed.  Uses a team
+// of up to `threads` (how many help is the caller's choice).
 void inverse(double* a, double* c, std::int64_t n, int threads);
+// The same with `panel` pivots eliminated per pass over the matrix (the
+// first form chooses by the order; every width gives the same bits).
+void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t panel);
 
 // Bytes of working storage inverse obtains for order n with the given
-// number of threads, or with default_thread_count() threads.
+// number of threads.
 std::size_t inverse_work_bytes(std::int64_t n, int threads);
-std::size_t inverse_work_bytes(std::int64_t n);
 
 }  // namespace zan::math

@@ -157,7 +157,7 @@ TEST_P(BuildMatchesLiteral, BitForBitOnAnyThreadCount) {
   std::vector<double> want_first(n), want_second(n * n);
   test::literal::calc_derivatives(count, samples.data(), hmax, wt, want_first.data(), want_second.data());
   for (const char* cap : test::literal::simd_caps)
-    for (int threads : {1, 2, 7}) {
+    for (int threads : {1, 2, 3, 7}) {
       SCOPED_TRACE(testing::Message() << "simd cap '" << cap << "', threads " << threads);
       test::literal::SimdCap simd(cap);
       std::vector<double> first(n, 99.0), second(n * n, 99.0);
@@ -192,7 +192,7 @@ TEST(Downdate, MatchesLiteralBitForBit) {
       std::vector<double> want_first(n), want_second(n * n);
       test::literal::perturb_derivatives(s, hmax, first.data(), second.data(), want_first.data(),
                                          want_second.data());
-      for (int threads : {1, 2, 7}) {
+      for (int threads : {1, 2, 3, 7}) {
         SCOPED_TRACE(threads);
         std::vector<double> got_first(n, 99.0), got_second(n * n, 99.0);
         perturb_derivatives(s, hmax, first.data(), second.data(), got_first.data(), got_second.data(),

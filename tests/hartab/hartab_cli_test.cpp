@@ -143,11 +143,18 @@ TEST(Hartab, ThreadCountDoesNotChangeTheOutput) {
   }
   auto one = run_hartab({"--hmax", "2", "--ccv"}, input, {"OMP_NUM_THREADS=1"});
   ASSERT_EQ(one.status, 0);
-  for (auto t : {"2", "5"}) {
+  for (auto t : {"2", "5", "1000"}) {
     auto many = run_hartab({"--hmax", "2", "--ccv"}, input, {std::string("OMP_NUM_THREADS=") + t});
     EXPECT_EQ(many.status, 0);
     EXPECT_EQ(many.out, one.out);
+    EXPECT_EQ(many.err, "");
   }
+  // A bad count: one warning before anything is written, then all CPUs.
+  auto bad = run_hartab({"--hmax", "2", "--ccv"}, input, {"OMP_NUM_THREADS=lots"});
+  EXPECT_EQ(bad.status, 0);
+  EXPECT_EQ(bad.out, one.out);
+  EXPECT_EQ(bad.err.rfind("warning: OMP_NUM_THREADS=\"lots\" is not a positive integer; using ", 0), 0u) << bad.err;
+  EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1);
 }
 
 TEST(Hartab, FailedStandardOutputIsNotSuccess) {

@@ -56,12 +56,21 @@ Matrix check_against_literal(const Matrix& a0, std::int64_t n) {
     for (int threads : {1, 2, 3, 7}) {
       SCOPED_TRACE(testing::Message() << "simd cap '" << cap << "', threads " << threads);
       test::literal::SimdCap simd(cap);
-      Matrix b = a0, got(a0.size(), 99.0);
-      inverse(b.data(), got.data(), n, threads);
-      const auto i =
-          test::literal::first_difference(got.data(), want.data(), static_cast<std::int64_t>(got.size()));
-      EXPECT_EQ(i, -1) << "entry " << i << ": " << got[static_cast<std::size_t>(i)] << " vs "
-                       << want[static_cast<std::size_t>(i)];
+      // The width the order chooses, and the narrow and wide panels of
+      // small and large orders.
+      for (std::int64_t panel : {std::int64_t{0}, std::int64_t{16}, std::int64_t{64}}) {
+        SCOPED_TRACE(testing::Message() << "panel " << panel);
+        Matrix b = a0, got(a0.size(), 99.0);
+        if (panel == 0) {
+          inverse(b.data(), got.data(), n, threads);
+        } else {
+          inverse(b.data(), got.data(), n, threads, panel);
+        }
+        const auto i =
+            test::literal::first_difference(got.data(), want.data(), static_cast<std::int64_t>(got.size()));
+        EXPECT_EQ(i, -1) << "entry " << i << ": " << got[static_cast<std::size_t>(i)] << " vs "
+                         << want[static_cast<std::size_t>(i)];
+      }
     }
   return want;
 }
@@ -73,9 +82,10 @@ TEST_P(InverseMatchesLiteral, WellConditioned) {
   check_against_literal(well_conditioned(n, static_cast<unsigned>(n)), n);
 }
 
-// Orders around the vector widths, the 32-lane blocks and the 64-pivot panel.
+// Orders around the vector widths, the 32-lane blocks and the 16- and
+// 64-pivot panels.
 INSTANTIATE_TEST_SUITE_P(Orders, InverseMatchesLiteral,
-                         testing::Values(1, 2, 3, 7, 8, 9, 31, 33, 64, 65, 97, 150));
+                         testing::Values(1, 2, 3, 7, 8, 9, 16, 17, 31, 33, 64, 65, 97, 150));
 
 // Upper triangular but for one entry under a vanishing pivot, so that one
 // multiplier overflows to infinity while everything before it is finite:

@@ -1,0 +1,78 @@
+#include "hartab/crossval.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+#include "library/base/parallel.hpp"
+#include "library/math/inverse.hpp"
+#include "library/math/matmul.hpp"
+
+namespace zan::hartab {
+
+void solve(double* matrix, double* inverted, const double* first, double* answer, std::int64_t n,
+           int threads) {
+  math::inverse(matrix, inverted, n, threads);
+  const int ni = static_cast<int>(n);
+  math::matmul8(first, 1, ni, inverted, ni, ni, answer);
+  for (std::int64_t i = 0; i < n; ++i) answer[i] = -answer[i];
+}
+
+void leave_one_out(const Sample* samples, int hmax, const double* first, const double* second, FitRange range,
+                   const FitPlan& plan, FitArrays* lanes, FormattedList* ring, const DeliverList& deliver) {
+  const std::int64_t count = range.count();
+  if (count <= 0) return;
+  const std::int64_t n =
+      (2 * static_cast<std::int64_t>(hmax) + 1) * (2 * static_cast<std::int64_t>(hmax) + 1);
+  const std::int64_t slots = std::max(plan.ring, 1);
+
+  // Fits are numbered t = 0 .. count - 1 from range.first.  Slot t % slots
+  // holds fit t once its `filled` entry reads t + 1.
+  std::atomic<std::int64_t> next{0};         // the next fit to take
+  std::atomic<std::int64_t> written{0};      // fits delivered (or dropped after a stop)
+  std::atomic<std::uint32_t> deliveries{0};  // bumped after each; what room waiters sleep on
+  std::atomic<bool> writing{false};          // someone is delivering
+  std::atomic<bool> stop{false};
+  const std::unique_ptr<std::atomic<std::int64_t>[]> filled(new std::atomic<std::int64_t>[slots]);
+  for (std::int64_t k = 0; k < slots; ++k) filled[k].store(0);
+
+  // Delivers every list that is next in order, until none is or another
+  // thread has taken over; a list filled while the last deliverer let go is
+  // seen by the one of the two that comes second.
+  auto deliver_ready = [&] {
+    while (!writing.exchange(true)) {
+      for (std::int64_t w = written.load(); w < count && filled[w % slots].load() == w + 1;
+           w = written.load()) {
+        if (!stop.load() && !deliver(range.first + w, ring[w % slots])) stop.store(true);
+        written.store(w + 1);
+        deliveries.fetch_add(1);
+        deliveries.notify_all();
+      }
+      writing.store(false);
+      const std::int64_t w = written.load();
+      if (w >= count || filled[w % slots].load() != w + 1) return;
+    }
+  };
+
+  Team team(static_cast<int>(std::clamp<std::int64_t>(plan.side_by_side, 1, count)));
+  team.run([&](int lane) {
+    FitArrays& a = lanes[lane];
+    for (;;) {
+      if (stop.load()) break;
+      const std::int64_t t = next.fetch_add(1);
+      if (t >= count) break;
+      perturb_derivatives(samples[range.first + t - 1], hmax, first, second, a.first, a.second,
+                          plan.fit_threads);
+      solve(a.second, a.inverted, a.first, a.answer, n, plan.fit_threads);
+      // Room in the ring: fit t - slots has been delivered.
+      for (std::uint32_t d = deliveries.load(); written.load() <= t - slots; d = deliveries.load())
+        wait_while_equal(deliveries, d);
+      format_list(a.answer, n, ring[t % slots]);
+      filled[t % slots].store(t + 1);
+      deliver_ready();
+    }
+  });
+  deliver_ready();
+}
+
+}  // namespace zan::hartab

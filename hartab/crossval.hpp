@@ -1,0 +1,49 @@
+// The fits of hartab: one solution of the normal equations, and the
+// leave-one-out fits as a queue.  Each of the fits side by side takes the
+// next left-out sample when it has finished its last one; finished lists
+// wait in a small ring, and whichever thread finds the next list in sample
+// order ready writes it (one at a time), so lists leave as soon as they can
+// and always in order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "hartab/coefficient_list.hpp"
+#include "hartab/fourier.hpp"
+#include "hartab/plan.hpp"
+
+namespace zan::hartab {
+
+// answer = -(first^T matrix^-1), the coefficients of one fit, with the
+// literal inversion's bits; matrix is overwritten.
+void solve(double* matrix, double* inverted, const double* first, double* answer, std::int64_t n,
+           int threads);
+
+// The working arrays of one fit in progress (n, n x n, n x n, n).
+struct FitArrays {
+  double* first = nullptr;
+  double* second = nullptr;
+  double* inverted = nullptr;
+  double* answer = nullptr;
+};
+
+// The samples left out in turn, first to last (1-based, inclusive).
+struct FitRange {
+  std::int64_t first = 1;
+  std::int64_t last = 0;
+  std::int64_t count() const { return last >= first ? last - first + 1 : 0; }
+};
+
+// Called with each left-out sample's list in sample order, one call at a
+// time; false stops the queue: no further fit is started.
+using DeliverList = std::function<bool(std::int64_t sample, const FormattedList& list)>;
+
+// The leave-one-out fits of `range` from the full equations (first,
+// second) of the samples: plan.side_by_side fits at a time in `lanes` (that
+// many), plan.fit_threads threads inside each, finished lists held in
+// `ring` (plan.ring of them, their text storage reused).
+void leave_one_out(const Sample* samples, int hmax, const double* first, const double* second, FitRange range,
+                   const FitPlan& plan, FitArrays* lanes, FormattedList* ring, const DeliverList& deliver);
+
+}  // namespace zan::hartab

@@ -1,0 +1,127 @@
+#include "hartab/crossval.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "library/base/parallel.hpp"
+#include "tests/hartab/literal_reference.hpp"
+
+namespace zan::hartab {
+namespace {
+
+std::vector<Sample> make_samples(std::int64_t count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> angle(-180.0f, 180.0f), value(-5.0f, 5.0f);
+  std::vector<Sample> s;
+  for (std::int64_t i = 0; i < count; ++i) s.push_back({angle(rng), angle(rng), value(rng)});
+  s[3] = s[1];  // a repeated sample
+  return s;
+}
+
+// A whole run in process: the full fit's list, then the left-out samples'
+// lists with their numbers, as the plan splits the work.
+struct RunResult {
+  std::string text;
+  std::vector<std::int64_t> order;
+};
+
+RunResult run_plan(const std::vector<Sample>& samples, int hmax, FitRange range, const FitPlan& plan,
+                   std::int64_t stop_after = -1, bool slow_writer = false) {
+  const std::int64_t n = (2 * hmax + 1) * (2 * hmax + 1);
+  const std::size_t nv = static_cast<std::size_t>(n), nm = nv * nv;
+  std::vector<double> first(nv), second(nm), temp(nm), inverted(nm), answer(nv);
+  calc_derivatives(static_cast<std::int64_t>(samples.size()), samples.data(), hmax, 0.5f, first.data(),
+                   second.data(), plan.build_threads);
+  temp = second;
+  solve(temp.data(), inverted.data(), first.data(), answer.data(), n, plan.solve_threads);
+  RunResult r;
+  FormattedList full;
+  format_list(answer.data(), n, full);
+  r.text = full.text;
+  std::vector<std::vector<double>> store(static_cast<std::size_t>(4 * plan.side_by_side));
+  std::vector<FitArrays> lanes(static_cast<std::size_t>(plan.side_by_side));
+  for (std::size_t l = 0; l < lanes.size(); ++l) {
+    for (std::size_t k = 0; k < 4; ++k) store[4 * l + k].resize(k % 3 == 0 ? nv : nm);
+    lanes[l] = {store[4 * l].data(), store[4 * l + 1].data(), store[4 * l + 2].data(),
+                store[4 * l + 3].data()};
+  }
+  std::vector<FormattedList> ring(static_cast<std::size_t>(plan.ring));
+  leave_one_out(samples.data(), hmax, first.data(), second.data(), range, plan, lanes.data(), ring.data(),
+                [&](std::int64_t i, const FormattedList& list) {
+                  if (slow_writer && i % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                  r.order.push_back(i);
+                  r.text += "|" + list.text;
+                  return static_cast<std::int64_t>(r.order.size()) != stop_after;
+                });
+  return r;
+}
+
+std::vector<std::int64_t> numbers(std::int64_t from, std::int64_t to) {
+  std::vector<std::int64_t> v;
+  for (std::int64_t i = from; i <= to; ++i) v.push_back(i);
+  return v;
+}
+
+// Every split of the threads (inside fits, fits side by side, both) on
+// every instruction set gives the one-thread bytes.
+TEST(CrossValidation, ByteIdenticalOnEveryThreadCountAndSplit) {
+  ASSERT_EQ(start_workers(7), 7);  // the count in effect, whatever the machine
+  for (int hmax : {1, 5, 10}) {
+    const auto samples = make_samples(hmax == 10 ? 30 : 60, static_cast<unsigned>(hmax));
+    const FitRange range{hmax == 10 ? 20 : 5, static_cast<std::int64_t>(samples.size())};
+    const std::int64_t N = static_cast<std::int64_t>(samples.size());
+    const RunResult one =
+        run_plan(samples, hmax, range, plan_fits(hmax, N, range.count(), 1, 0, std::nullopt, 1));
+    ASSERT_EQ(one.order, numbers(range.first, range.last));
+    for (const char* cap : test::literal::simd_caps)
+      for (int threads : {2, 3, 7})
+        for (int team : {1, 2, threads}) {
+          if (team > threads) continue;
+          SCOPED_TRACE(testing::Message() << "hmax " << hmax << " threads " << threads << " team " << team
+                                          << " simd cap '" << cap << "'");
+          test::literal::SimdCap simd(cap);
+          const FitPlan plan = plan_fits(hmax, N, range.count(), threads, 6, std::nullopt, team);
+          ASSERT_EQ(plan.fit_threads, team);
+          ASSERT_EQ(plan.side_by_side, threads / team);
+          const RunResult r = run_plan(samples, hmax, range, plan);
+          EXPECT_EQ(r.order, one.order);
+          EXPECT_TRUE(r.text == one.text);
+        }
+  }
+}
+
+TEST(CrossValidation, OrderedThroughATinyRingAndASlowWriter) {
+  ASSERT_EQ(start_workers(7), 7);
+  const auto samples = make_samples(40, 9);
+  const FitRange range{2, 40};
+  FitPlan plan = plan_fits(2, 40, range.count(), 1, 0, std::nullopt, 1);
+  const RunResult want = run_plan(samples, 2, range, plan);
+  for (int ring : {1, 2, 7}) {
+    SCOPED_TRACE(ring);
+    FitPlan p = plan_fits(2, 40, range.count(), 6, 6, std::nullopt, 1);
+    ASSERT_EQ(p.side_by_side, 6);
+    p.ring = ring;
+    const RunResult r = run_plan(samples, 2, range, p, -1, true);
+    EXPECT_EQ(r.order, numbers(2, 40));
+    EXPECT_TRUE(r.text == want.text);
+  }
+}
+
+TEST(CrossValidation, StopsWhenTheWriterSaysSo) {
+  ASSERT_EQ(start_workers(4), 4);
+  const auto samples = make_samples(50, 3);
+  FitPlan p = plan_fits(1, 50, 50, 4, 3, std::nullopt, 1);
+  const RunResult r = run_plan(samples, 1, {1, 50}, p, 3);
+  EXPECT_EQ(r.order, numbers(1, 3));
+  // An empty range writes nothing.
+  const RunResult none = run_plan(samples, 1, {51, 50}, p);
+  EXPECT_TRUE(none.order.empty());
+}
+
+}  // namespace
+}  // namespace zan::hartab
