@@ -367,6 +367,8 @@ std::size_t inverse_work_bytes(std::int64_t n, int threads) {
          static_cast<std::size_t>(kMaxLanes) * sizeof(double);
 }
 
+void inverse(double* a, double* c, std::int64_t n) { inverse(a, c, n, default_thread_count()); }
+
 void inverse(double* a, double* c, std::int64_t n, int threads) { inverse(a, c, n, threads, panel_width(n)); }
 
 void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t panel) {
