@@ -387,6 +387,23 @@ TEST_F(WalkTest, ResidueWalkSeesChangesMadeOnTheWay) {
   (void)b;
 }
 
+// Once the last chain is done the walk is over, even when a chain is made
+// before the call that answers false: no residue comes back a second time.
+TEST_F(WalkTest, ResidueWalkStaysOverWhenAChainFollowsItsEnd) {
+  specific.chschg[1] = -1;
+  const std::int32_t a1 = getrss("A", "1");
+  std::int32_t level = -1, rss = 0, term = 0;
+  ASSERT_TRUE(walkbyrss(level, rss, term));
+  EXPECT_EQ(rss, a1);
+  getrss("B", "1");
+  EXPECT_FALSE(walkbyrss(level, rss, term));
+  EXPECT_EQ(rss, -1);
+  EXPECT_EQ(term, 1);
+  level = -1;
+  ASSERT_TRUE(walkbyrss(level, rss, term));  // the level was freed
+  EXPECT_EQ(rss, a1);
+}
+
 TEST_F(WalkTest, ResidueWalkRefusals) {
   struct Case {
     bool opened;
