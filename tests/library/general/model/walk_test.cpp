@@ -196,8 +196,13 @@ TEST_F(WalkTest, WalksAgreeWithTheLiteralProcedureOnRandomGraphs) {
 }
 
 TEST_F(WalkTest, EntriesAddedDuringAWalkAreNotReturned) {
-  const std::int32_t chg = sequence({"A", "B"}, {});
+  // A walk left open over an earlier model leaves run-start marks on the
+  // records that the entries added below take.
   std::int32_t level = -1, rsg = 0, term = 0;
+  ASSERT_TRUE(walkchg(level, sequence({"P", "Q", "R", "S"}, {}), rsg, term));
+  test::fresh_model();
+  const std::int32_t chg = sequence({"A", "B"}, {});
+  level = -1;
   ASSERT_TRUE(walkchg(level, chg, rsg, term));
   EXPECT_EQ(cgeneric.rsgname[rsg], "A");
   maklnk("T", "A", "N", "LNK");  // A's first link now leads to a new entry
