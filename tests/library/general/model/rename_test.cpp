@@ -447,6 +447,25 @@ TEST_F(RenameTest, ResidueRenamesFollowTheEntryIntoEveryChainOfItsType) {
   expect_indexes_agree({"5", "6"});
 }
 
+// A chain type named ",,,," beside the default, both with entry 1 and a
+// chain each: under "*" each entry and its chain's residue are renamed in
+// their own right, not the default's twice.
+TEST_F(RenameTest, ResidueRenameReachesAChainTypeLeftWithoutName) {
+  const std::int32_t e0 = getrsg("", "1");
+  const std::int32_t r0 = getrss("", "1");
+  const std::int32_t t = getchg("T");
+  const std::int32_t e1 = getrsg("T", "1");
+  const std::int32_t b = getchs("B");
+  specific.chschg[b] = t;
+  const std::int32_t r1 = getrss("B", "1");
+  setchgname(t, ",,,,");
+  EXPECT_EQ(said([] { renamersg("*", "1", "7"); }),
+            "\n Residue " + L("1") + " renamed to 7   \n" + "\n Residue " + L("1") + " renamed to 7   \n");
+  for (std::int32_t e : {e0, e1}) EXPECT_EQ(cgeneric.rsgname[e], "7");
+  for (std::int32_t r : {r0, r1}) EXPECT_EQ(cspecific.rssname[r], "7");
+  EXPECT_EQ(specific.nrss, 2);
+}
+
 TEST_F(RenameTest, ResidueRenameRefusals) {
   TwoTypes m;
   getrss("A", "9");  // a residue the sequence does not list

@@ -196,8 +196,13 @@ TEST_F(WalkTest, WalksAgreeWithTheLiteralProcedureOnRandomGraphs) {
 }
 
 TEST_F(WalkTest, EntriesAddedDuringAWalkAreNotReturned) {
-  const std::int32_t chg = sequence({"A", "B"}, {});
+  // A walk left open over an earlier model leaves run-start marks on the
+  // records that the entries added below take.
   std::int32_t level = -1, rsg = 0, term = 0;
+  ASSERT_TRUE(walkchg(level, sequence({"P", "Q", "R", "S"}, {}), rsg, term));
+  test::fresh_model();
+  const std::int32_t chg = sequence({"A", "B"}, {});
+  level = -1;
   ASSERT_TRUE(walkchg(level, chg, rsg, term));
   EXPECT_EQ(cgeneric.rsgname[rsg], "A");
   maklnk("T", "A", "N", "LNK");  // A's first link now leads to a new entry
@@ -385,6 +390,23 @@ TEST_F(WalkTest, ResidueWalkSeesChangesMadeOnTheWay) {
   }
   EXPECT_EQ(got, (std::vector<std::string>{"A|1", "A|2", "A|9", "B|1", "B|2"}));
   (void)b;
+}
+
+// Once the last chain is done the walk is over, even when a chain is made
+// before the call that answers false: no residue comes back a second time.
+TEST_F(WalkTest, ResidueWalkStaysOverWhenAChainFollowsItsEnd) {
+  specific.chschg[1] = -1;
+  const std::int32_t a1 = getrss("A", "1");
+  std::int32_t level = -1, rss = 0, term = 0;
+  ASSERT_TRUE(walkbyrss(level, rss, term));
+  EXPECT_EQ(rss, a1);
+  getrss("B", "1");
+  EXPECT_FALSE(walkbyrss(level, rss, term));
+  EXPECT_EQ(rss, -1);
+  EXPECT_EQ(term, 1);
+  level = -1;
+  ASSERT_TRUE(walkbyrss(level, rss, term));  // the level was freed
+  EXPECT_EQ(rss, a1);
 }
 
 TEST_F(WalkTest, ResidueWalkRefusals) {
