@@ -79,24 +79,24 @@ Options read_options(int argc, char** argv) {
 
 std::vector<Sample> read_input() {
   std::string text;
-  if (!read_all(STDIN_FILENO, text)) {
-    refuse(std::string("cannot read standard input: ") + std::strerror(errno));
-  }
   std::vector<Sample> samples;
   ReadError error;
   bool ok = false;
+  // Both the text and the samples grow with the input: a limit on the
+  // process's memory shows here first.
+  try {
+    if (!read_all(STDIN_FILENO, text)) {
+      refuse(std::string("cannot read standard input: ") + std::strerror(errno));
+    }
+  } catch (const std::bad_alloc&) {
+    refuse("not enough memory to read the input (" + std::to_string(text.size()) + " bytes read)");
+  }
   try {
     ok = read_samples(text, samples, error);
   } catch (const std::bad_alloc&) {
     refuse("not enough memory for " + std::to_string(samples.size()) + " samples and more");
   }
-  if (!ok) {
-    if (error.text.empty()) {
-      refuse("read error on line " + std::to_string(error.line) + ": empty item between commas");
-    }
-    refuse("read error on line " + std::to_string(error.line) + ": \"" + error.text +
-           "\" is not a number");
-  }
+  if (!ok) refuse(read_error_message(error));
   if (samples.empty()) refuse("no complete sample (three numbers) in the input");
   return samples;
 }
@@ -119,6 +119,8 @@ void solve(double* matrix, double* inverted, const double* first, double* answer
 }
 
 }  // namespace
+
+void check_options(int argc, char** argv) { (void)read_options(argc, argv); }
 
 int run(int argc, char** argv) {
   // A closed pipe is a write error to report, not a silent death.

@@ -48,6 +48,10 @@ class Output {
   int error_number() const { return errno_; }
   int fd() const { return fd_; }
 
+  // Drops what is buffered and forgets the open line and any failure, so
+  // that a fuzzing harness starts each input with a fresh writer.
+  void reset();
+
  private:
   void write_through(const char* p, std::size_t n);
 
