@@ -2,7 +2,7 @@
 // conversions.  For a cell the set-up accepts, the orthogonalising and
 // fractionalising matrices of both Cartesian frames multiply to the
 // identity within 1e-6 (relative to the terms summed, and widened for
-// flat cells), and a point converted there and back returns.
+// oblique cells), and a point converted there and back returns.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -46,7 +46,8 @@ int one_input(const std::uint8_t* data, std::size_t size) {
     if (mode & 1) {
       c[k] = in.raw_float();
     } else {
-      const float u = static_cast<float>(in.byte() * 256 + in.byte()) / 65535.0f;
+      const int hi = in.byte();
+      const float u = static_cast<float>(hi * 256 + in.byte()) / 65535.0f;
       c[k] = k < 3 ? 1.0f + 199.0f * u : 20.0f + 140.0f * u;
     }
   }
@@ -63,19 +64,19 @@ int one_input(const std::uint8_t* data, std::size_t size) {
   for (float v : x.binv) check(std::isfinite(v), "binv is not finite");
   check(std::isfinite(x.cellvol) && x.cellvol > 0, "cell volume");
   if ((mode & 1) == 0) {
-    // The squared volume of the unit-edged cell comes from a difference
-    // that cancels for flat cells, and the 4-byte matrices inherit that
-    // loss: the bound widens by its inverse below 0.1.
+    // The squared volume of the unit-edged cell (1 for right angles) comes
+    // from a difference that cancels for oblique cells, and the 4-byte
+    // matrices inherit that loss: the bound widens by its inverse.
     const double rad = std::acos(-1.0) / 180.0;
     const double ca = std::cos(c[3] * rad), cb = std::cos(c[4] * rad), cg = std::cos(c[5] * rad);
     const double vol2 = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
-    const double tol = 1e-6 * std::max(1.0, 0.1 / vol2);
+    const double tol = 1e-6 / vol2;
     check(identity_error(lower(x.cmat), lower(x.cinv)) <= tol, "cmat * cinv is not the identity");
     check(identity_error(upper(x.bmat), upper(x.binv)) <= tol, "bmat * binv is not the identity");
     std::array<float, 3> p{0.25f, -0.5f, 0.75f};
     zan::sym::fixcor(p, ' ', 'C');
     zan::sym::fixcor(p, 'C', ' ');
-    const double back = 1e-4 * std::max(1.0, 0.1 / vol2);
+    const double back = 1e-4 / vol2;
     check(std::fabs(p[0] - 0.25f) < back && std::fabs(p[1] + 0.5f) < back && std::fabs(p[2] - 0.75f) < back,
           "a point does not come back from C");
   }
