@@ -1,6 +1,7 @@
 // The program as its users run it: options, framing of the output, errors
 // and exit statuses.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -144,6 +145,46 @@ TEST(Hartab, ThreadCountDoesNotChangeTheOutput) {
   }
 }
 
+// The program under an address-space limit (ulimit -v), in one thread.
+zan::test::ChildResult run_hartab_limited(std::uint64_t kbytes, const std::vector<std::string>& args,
+                                          std::string_view input) {
+  return zan::test::run_in_child(
+      [&] {
+        rlimit rl{kbytes * 1024, kbytes * 1024};
+        setrlimit(RLIMIT_AS, &rl);
+        setenv("OMP_NUM_THREADS", "1", 1);
+        std::vector<std::string> a{ZAN_HARTAB_PATH};
+        a.insert(a.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& s : a) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        execv(ZAN_HARTAB_PATH, argv.data());
+        _exit(99);
+      },
+      input);
+}
+
+TEST(Hartab, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  // 10^6 samples, 27 MB of text: the text outgrows the limit while it is read.
+  std::string big;
+  big.reserve(27'000'000);
+  for (int i = 0; i < 1'000'000; ++i) big += "123.456 -98.765 1.2345678\n";
+  auto r = run_hartab_limited(40000, {}, big);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("hartab: not enough memory", 0), 0u) << r.err;
+  // The arrays of order 20 (three of 22.6 MB) do not fit under 60 MB: the
+  // memory check says so, from the limit, before anything is obtained.
+  auto m = run_hartab_limited(60000, {"--hmax", "20"}, kSamples);
+  EXPECT_EQ(m.status, 1);
+  EXPECT_EQ(m.out, "");
+  EXPECT_EQ(m.err.rfind("hartab: hmax 20 needs ", 0), 0u) << m.err;
+}
+
 TEST(Hartab, FailedStandardOutputIsNotSuccess) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   // The program itself, with standard output on a full device.
@@ -159,7 +200,7 @@ TEST(Hartab, FailedStandardOutputIsNotSuccess) {
     _exit(99);
   });
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("standard output could not be written"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "hartab: standard output could not be written: No space left on device\n");
 }
 
 }  // namespace
