@@ -123,6 +123,7 @@ void solve(double* matrix, double* inverted, const double* first, double* answer
 void check_options(int argc, char** argv) { (void)read_options(argc, argv); }
 
 int run(int argc, char** argv) {
+  set_program_name("hartab");
   // A closed pipe is a write error to report, not a silent death.
   signal(SIGPIPE, SIG_IGN);
   const Options opt = read_options(argc, argv);
