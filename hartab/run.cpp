@@ -141,6 +141,12 @@ int run(int argc, char** argv) {
 
   std::vector<Sample> samples = read_input();
   const std::int64_t N = static_cast<std::int64_t>(samples.size());
+  if (opt.ccv && opt.start > N) {
+    // Most likely a resumed run given the wrong start: say so, but the
+    // (empty) output is still what was asked for.
+    err_line("hartab: warning: --start " + std::to_string(opt.start) + " is beyond the last sample (" +
+             std::to_string(N) + "): no sample is left out");
+  }
 
   // What the run needs: first, second and answer throughout, and for each
   // fit running at a time its own gradient, matrix, inverse and answer,

@@ -59,12 +59,16 @@ TEST(Hartab, CrossValidationFraming) {
   // Resuming at sample 3 writes the last list only.
   auto resumed = run_hartab({"--hmax", "1", "--ccv", "--start", "3"}, kSamples);
   EXPECT_EQ(resumed.out, r.out.substr(0, 6 + list + 3) + r.out.substr(6 + list + 3 + 2 * (list + 3)));
+  EXPECT_EQ(resumed.err, "");
 }
 
 TEST(Hartab, StartBeyondTheSamples) {
-  auto r = run_hartab({"--ccv", "-s", "9"}, kSamples);
+  auto r = run_hartab({"--ccv", "-s", "4"}, kSamples);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "{  0, {     2.00000000},\n{}}\n");
+  EXPECT_EQ(r.err, "hartab: warning: --start 4 is beyond the last sample (3): no sample is left out\n");
+  // Without --ccv the start means nothing.
+  EXPECT_EQ(run_hartab({"-s", "9"}, kSamples).err, "");
 }
 
 TEST(Hartab, UsageRequests) {
