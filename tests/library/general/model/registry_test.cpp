@@ -159,6 +159,15 @@ TEST_F(RegistryTest, ResidueListedBySequenceExistsOnceAsked) {
   EXPECT_EQ(atoms.natm, 0);
   EXPECT_FALSE(rssexists(a, "13"));
   EXPECT_EQ(specific.nrss, 2);
+
+  // The same through the default chain type, record 1.
+  getrsg(",,,,", "21");
+  const std::int32_t b = getchs("B");
+  specific.chschg[b] = 1;
+  Name4 bn("B");
+  EXPECT_TRUE(rssexists(bn, "21"));
+  EXPECT_EQ(specific.nrss, 3);
+  EXPECT_EQ(specific.rsschs[3], b);
 }
 
 TEST_F(RegistryTest, LastFoundFields) {
