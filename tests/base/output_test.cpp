@@ -54,6 +54,15 @@ TEST(Output, StandardErrorLineComesAfterPendingOutput) {
   });
   EXPECT_EQ(r.out, "partial");
   EXPECT_EQ(r.err, "problem\n");
+  // On one pipe, as a terminal or "2>&1" shows them: in the order written.
+  auto one = zan::test::run_in_child([] {
+    dup2(2, 1);
+    zan::out().put("partial");
+    zan::err_line(" problem");
+    zan::out().line("after");
+  });
+  EXPECT_EQ(one.out, "");
+  EXPECT_EQ(one.err, "partial problem\nafter\n");
 }
 
 TEST(Output, FilesOpenedByName) {
