@@ -4,11 +4,14 @@
 #include <sys/resource.h>
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "library/base/output.hpp"
 #include "tests/support/child.hpp"
 
 namespace {
@@ -187,6 +190,47 @@ TEST(Hartab, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
   EXPECT_EQ(m.status, 1);
   EXPECT_EQ(m.out, "");
   EXPECT_EQ(m.err.rfind("hartab: hmax 20 needs ", 0), 0u) << m.err;
+}
+
+// What the program shows on a terminal: its standard error is a
+// pseudo-terminal, whose bytes come back as the result's standard output.
+std::string progress_on_terminal(const std::vector<std::string>& args, std::string_view input) {
+  auto r = zan::test::run_in_child(
+      [&] {
+        int m = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) _exit(90);
+        int s = open(ptsname(m), O_RDWR | O_NOCTTY);
+        if (s < 0) _exit(91);
+        pid_t pid = fork();
+        if (pid == 0) {
+          dup2(s, 2);
+          int null = open("/dev/null", O_WRONLY);
+          dup2(null, 1);
+          std::vector<std::string> a{ZAN_HARTAB_PATH};
+          a.insert(a.end(), args.begin(), args.end());
+          std::vector<char*> argv;
+          for (auto& x : a) argv.push_back(x.data());
+          argv.push_back(nullptr);
+          execv(ZAN_HARTAB_PATH, argv.data());
+          _exit(99);
+        }
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        close(s);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(m, buf, sizeof buf)) > 0) zan::out().put(std::string_view(buf, static_cast<std::size_t>(n)));
+      },
+      input);
+  return r.out;
+}
+
+TEST(Hartab, ProgressCountsEveryLeftOutSample) {
+  const std::string all = progress_on_terminal({"--hmax", "1", "--ccv"}, kSamples);
+  EXPECT_NE(all.find("hartab: leave-one-out fit 3 of 3"), std::string::npos) << all;
+  const std::string resumed = progress_on_terminal({"--hmax", "1", "--ccv", "--start", "2"}, kSamples);
+  EXPECT_NE(resumed.find("hartab: leave-one-out fit 2 of 2"), std::string::npos) << resumed;
+  EXPECT_NE(resumed.find("hartab: leave-one-out fit done in "), std::string::npos) << resumed;
 }
 
 TEST(Hartab, FailedStandardOutputIsNotSuccess) {
