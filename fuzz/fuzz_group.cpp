@@ -27,11 +27,13 @@ bool closed(std::int32_t n, const SymOp* ops, std::int32_t ncen, const Centring*
       bool found = false;
       for (std::int32_t k = 0; k < n && !found; ++k) {
         bool same = true;
-        for (int m = 0; m < 9 && same; ++m) same = ops[k].e[static_cast<std::size_t>(m)] == p.e[static_cast<std::size_t>(m)];
+        for (int m = 0; m < 9 && same; ++m)
+          same = ops[k].e[static_cast<std::size_t>(m)] == p.e[static_cast<std::size_t>(m)];
         for (std::int32_t c = 0; c < ncen && same && !found; ++c) {
           bool t = true;
           for (int r = 1; r <= 3 && t; ++r)
-            t = (twelfths(p.t(r)) + static_cast<std::int64_t>(cen[c][static_cast<std::size_t>(r - 1)])) % 12 ==
+            t = (twelfths(p.t(r)) + static_cast<std::int64_t>(cen[c][static_cast<std::size_t>(r - 1)])) %
+                    12 ==
                 twelfths(ops[k].t(r));
           found = t;
         }
@@ -49,7 +51,8 @@ int one_input(const std::uint8_t* data, std::size_t size) {
   auto& x = zan::sym::crystal;
   x.ncen = 1 + in.byte() % 4;
   for (std::int32_t c = 1; c < x.ncen; ++c)
-    for (float& t : x.cen[static_cast<std::size_t>(c)]) t = clean ? static_cast<float>(in.byte() % 12) : in.raw_float();
+    for (float& t : x.cen[static_cast<std::size_t>(c)])
+      t = clean ? static_cast<float>(in.byte() % 12) : in.raw_float();
   x.nops = 1 + in.byte() % zan::sym::OPMAX;
   for (std::int32_t k = 0; k < x.nops; ++k) {
     SymOp& op = x.ops[static_cast<std::size_t>(k)];
@@ -58,8 +61,10 @@ int one_input(const std::uint8_t* data, std::size_t size) {
       continue;
     }
     for (int m = 0; m < 9; ++m)
-      op.e[static_cast<std::size_t>(m)] = clean ? static_cast<float>(static_cast<int>(in.byte() % 3) - 1) : in.raw_float();
-    for (int r = 1; r <= 3; ++r) op.t(r) = clean ? static_cast<float>(in.byte() % 12) / 12.0f : in.raw_float();
+      op.e[static_cast<std::size_t>(m)] =
+          clean ? static_cast<float>(static_cast<int>(in.byte() % 3) - 1) : in.raw_float();
+    for (int r = 1; r <= 3; ++r)
+      op.t(r) = clean ? static_cast<float>(in.byte() % 12) / 12.0f : in.raw_float();
   }
   try {
     zan::sym::checkgroup(x.nops, x.ops.data(), x.ncen, x.cen.data());

@@ -99,7 +99,9 @@ int one_input(const std::uint8_t* data, std::size_t size) {
   }
   const zan::FixedText<60> text = zan::sym::op2a(op);
   bool writable = true;
-  for (int r = 1; r <= 3; ++r) writable = writable && (zan::sym::nint(12.0f * op.t(r)) == 0 || has_fraction(zan::sym::nint(12.0f * op.t(r))));
+  for (int r = 1; r <= 3; ++r)
+    writable =
+        writable && (zan::sym::nint(12.0f * op.t(r)) == 0 || has_fraction(zan::sym::nint(12.0f * op.t(r))));
   if (clean && writable) {
     auto back = read_op(text.trimmed());
     check(back.has_value(), "the text of an operator does not read back");

@@ -58,10 +58,8 @@ Harness find_harness(std::string_view surface);
 }  // namespace zan::fuzz
 
 #ifdef ZAN_LIBFUZZER
-#define ZAN_FUZZ_TARGET(surface, fn)                                                     \
-  extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {   \
-    return fn(data, size);                                                               \
-  }
+#define ZAN_FUZZ_TARGET(surface, fn) \
+  extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { return fn(data, size); }
 #else
 #define ZAN_FUZZ_TARGET(surface, fn) \
   static const ::zan::fuzz::Registration zan_fuzz_registration_##surface(#surface, fn);

@@ -30,7 +30,8 @@ TEST(CoefficientLists, CountsBadValuesAndRemembersTheFirst) {
     auto r = zan::test::run_in_child([&] {
       CoefficientLists lists;
       for (std::size_t k = 0; k < c.lists.size(); ++k)
-        lists.write(c.lists[k].data(), static_cast<std::int64_t>(c.lists[k].size()), static_cast<std::int64_t>(k));
+        lists.write(c.lists[k].data(), static_cast<std::int64_t>(c.lists[k].size()),
+                    static_cast<std::int64_t>(k));
       zan::out().end_line();
       zan::err_line(std::to_string(lists.bad_values()) + " " + std::to_string(lists.first_bad_list()) + " " +
                     std::to_string(lists.first_bad_coefficient()));

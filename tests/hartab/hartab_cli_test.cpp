@@ -193,14 +193,15 @@ TEST(Hartab, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
 }
 
 // What the program shows on a terminal: its standard error is a
-// pseudo-terminal, whose bytes come back as the result's standard output.
-std::string progress_on_terminal(const std::vector<std::string>& args, std::string_view input) {
-  auto r = zan::test::run_in_child(
+// pseudo-terminal, whose bytes come back as the result's standard output
+// (status 90 when the machine has no pseudo-terminals).
+zan::test::ChildResult progress_on_terminal(const std::vector<std::string>& args, std::string_view input) {
+  return zan::test::run_in_child(
       [&] {
         int m = posix_openpt(O_RDWR | O_NOCTTY);
         if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) _exit(90);
         int s = open(ptsname(m), O_RDWR | O_NOCTTY);
-        if (s < 0) _exit(91);
+        if (s < 0) _exit(90);
         pid_t pid = fork();
         if (pid == 0) {
           dup2(s, 2);
@@ -219,16 +220,18 @@ std::string progress_on_terminal(const std::vector<std::string>& args, std::stri
         close(s);
         char buf[4096];
         ssize_t n;
-        while ((n = read(m, buf, sizeof buf)) > 0) zan::out().put(std::string_view(buf, static_cast<std::size_t>(n)));
+        while ((n = read(m, buf, sizeof buf)) > 0)
+          zan::out().put(std::string_view(buf, static_cast<std::size_t>(n)));
       },
       input);
-  return r.out;
 }
 
 TEST(Hartab, ProgressCountsEveryLeftOutSample) {
-  const std::string all = progress_on_terminal({"--hmax", "1", "--ccv"}, kSamples);
+  const auto r = progress_on_terminal({"--hmax", "1", "--ccv"}, kSamples);
+  if (r.status == 90) GTEST_SKIP() << "no pseudo-terminal";
+  const std::string all = r.out;
   EXPECT_NE(all.find("hartab: leave-one-out fit 3 of 3"), std::string::npos) << all;
-  const std::string resumed = progress_on_terminal({"--hmax", "1", "--ccv", "--start", "2"}, kSamples);
+  const std::string resumed = progress_on_terminal({"--hmax", "1", "--ccv", "--start", "2"}, kSamples).out;
   EXPECT_NE(resumed.find("hartab: leave-one-out fit 2 of 2"), std::string::npos) << resumed;
   EXPECT_NE(resumed.find("hartab: leave-one-out fit done in "), std::string::npos) << resumed;
 }
