@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "library/base/numread.hpp"
@@ -25,7 +26,8 @@ bool ends_item(std::string_view t, std::size_t i) {
 
 bool read_samples(std::string_view t, std::vector<Sample>& samples, ReadError& error) {
   const std::size_t size = t.size();
-  std::size_t i = 0;
+  // A byte-order mark that an editor put before the first line.
+  std::size_t i = t.starts_with("\xef\xbb\xbf") ? 3 : 0;
   std::int64_t line = 1;
   while (i < size) {
     // One sample: three items, from the start of a line.
@@ -73,6 +75,29 @@ bool read_samples(std::string_view t, std::vector<Sample>& samples, ReadError& e
     }
   }
   return true;
+}
+
+std::string read_error_message(const ReadError& error) {
+  std::string m = "read error on line " + std::to_string(error.line) + ": ";
+  if (error.text.empty()) return m + "empty item between commas";
+  constexpr std::size_t shown = 40;
+  m += '"';
+  const std::size_t n = std::min(error.text.size(), shown);
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto c = static_cast<unsigned char>(error.text[k]);
+    if (c >= 0x20 && c < 0x7f) {
+      m += static_cast<char>(c);
+    } else if (c == '\r') {
+      m += "\\r";
+    } else {
+      static constexpr char hex[] = "0123456789abcdef";
+      m += "\\x";
+      m += hex[c >> 4];
+      m += hex[c & 15];
+    }
+  }
+  if (error.text.size() > shown) m += "\xe2\x80\xa6";
+  return m + "\" is not a number";
 }
 
 bool read_all(int fd, std::string& text) {

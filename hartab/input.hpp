@@ -7,11 +7,13 @@
 // cut short by the end of the input is not counted.  An item that is not a
 // number (a word, "5abc", an empty item between two commas, "nan", a value
 // outside the 4-byte range) is a read error: one non-number would poison
-// every coefficient.
+// every coefficient.  A UTF-8 byte-order mark at the very start of the
+// input is skipped.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hartab/fourier.hpp"
@@ -26,6 +28,12 @@ struct ReadError {
 // Appends the samples of `text` (the whole input) to `samples`.  Returns
 // false and fills `error` at the first item that is not a number.
 bool read_samples(std::string_view text, std::vector<Sample>& samples, ReadError& error);
+
+// "read error on line N: ..." for the report.  The item is echoed as at
+// most its first 40 bytes, then "…" when it is longer, and every byte
+// outside printable ASCII shows as \xHH (a carriage return as \r), so
+// that a huge, binary or invisible item is still seen for what it is.
+std::string read_error_message(const ReadError& error);
 
 // Reads the whole of file descriptor fd.  False on a read failure (errno
 // tells why).

@@ -1,6 +1,10 @@
 #include "hartab/memory.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <utility>
 #include <string>
 
 namespace zan::hartab {
@@ -34,11 +38,29 @@ std::optional<std::uint64_t> read_number_file(const char* path) {
 
 std::optional<std::uint64_t> available_memory() {
   auto avail = meminfo_available();
+  auto bound = [&avail](std::uint64_t left) {
+    if (!avail || left < *avail) avail = left;
+  };
   auto limit = read_number_file("/sys/fs/cgroup/memory.max");
   if (limit) {
     auto used = read_number_file("/sys/fs/cgroup/memory.current").value_or(0);
-    std::uint64_t left = *limit > used ? *limit - used : 0;
-    if (!avail || left < *avail) avail = left;
+    bound(*limit > used ? *limit - used : 0);
+  }
+  // The process's own limits (ulimit -v, ulimit -d) refuse an allocation
+  // long before the machine runs short: what is left of each, from the
+  // address space and the data segment in use (/proc/self/statm, pages).
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t size = 0, resident = 0, shared = 0, text = 0, lib = 0, data = 0;
+  if (statm >> size >> resident >> shared >> text >> lib >> data) {
+    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::pair<int, std::uint64_t> limits[] = {{RLIMIT_AS, size * page}, {RLIMIT_DATA, data * page}};
+    for (const auto& [resource, used] : limits) {
+      rlimit rl{};
+      if (getrlimit(resource, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+        const auto cap = static_cast<std::uint64_t>(rl.rlim_cur);
+        bound(cap > used ? cap - used : 0);
+      }
+    }
   }
   return avail;
 }

@@ -9,8 +9,9 @@
 namespace zan::hartab {
 
 // Bytes available: the kernel's estimate of memory available without
-// swapping, bounded by the control group's limit where one is set.  Empty
-// when neither can be read.
+// swapping, bounded by the control group's limit where one is set and by
+// what the process's address-space and data limits leave.  Empty when none
+// of these can be read.
 std::optional<std::uint64_t> available_memory();
 
 // a + b and a * b, or empty when the result does not fit 64 bits.

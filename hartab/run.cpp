@@ -88,30 +88,34 @@ Options read_options(int argc, char** argv) {
 
 std::vector<Sample> read_input() {
   std::string text;
-  if (!read_all(STDIN_FILENO, text)) {
-    refuse(std::string("cannot read standard input: ") + std::strerror(errno));
-  }
   std::vector<Sample> samples;
   ReadError error;
   bool ok = false;
+  // Both the text and the samples grow with the input: a limit on the
+  // process's memory shows here first.
+  try {
+    if (!read_all(STDIN_FILENO, text)) {
+      refuse(std::string("cannot read standard input: ") + std::strerror(errno));
+    }
+  } catch (const std::bad_alloc&) {
+    refuse("not enough memory to read the input (" + std::to_string(text.size()) + " bytes read)");
+  }
   try {
     ok = read_samples(text, samples, error);
   } catch (const std::bad_alloc&) {
     refuse("not enough memory for " + std::to_string(samples.size()) + " samples and more");
   }
-  if (!ok) {
-    if (error.text.empty()) {
-      refuse("read error on line " + std::to_string(error.line) + ": empty item between commas");
-    }
-    refuse("read error on line " + std::to_string(error.line) + ": \"" + error.text + "\" is not a number");
-  }
+  if (!ok) refuse(read_error_message(error));
   if (samples.empty()) refuse("no complete sample (three numbers) in the input");
   return samples;
 }
 
 }  // namespace
 
+void check_options(int argc, char** argv) { (void)read_options(argc, argv); }
+
 int run(int argc, char** argv) {
+  set_program_name("hartab");
   // A closed pipe is a write error to report, not a silent death.
   signal(SIGPIPE, SIG_IGN);
   const Options opt = read_options(argc, argv);
@@ -126,6 +130,12 @@ int run(int argc, char** argv) {
 
   std::vector<Sample> samples = read_input();
   const std::int64_t N = static_cast<std::int64_t>(samples.size());
+  if (opt.ccv && opt.start > N) {
+    // Most likely a resumed run given the wrong start: say so, but the
+    // (empty) output is still what was asked for.
+    err_line("hartab: warning: --start " + std::to_string(opt.start) + " is beyond the last sample (" +
+             std::to_string(N) + "): no sample is left out");
+  }
   // The leave-one-out fits: from --start to the last sample, or to the
   // end of --count samples when that comes first.
   const std::int64_t last =

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Builds the optimised configuration and runs every test.  Installs the
-# reference libraries the tests compare against (never linked into the
-# product) when they are missing and this user can install packages.
+# Builds the optimised configuration (or the preset given) and runs every
+# test; "fuzz" runs each fuzzing harness for ZAN_FUZZ_SECONDS (20) instead.
+# Installs the reference libraries the tests compare against (never linked
+# into the product), and clang for the fuzz preset, when they are missing
+# and this user can install packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+preset=${1:-release}
 packages=(liblapack-dev liblapacke-dev libsymspg-dev)
 # hartab-plot and its test (the program is left out of a build without it).
 packages+=(libpng-dev)
+# The fuzz preset needs clang and its runtime (libFuzzer, sanitizers).
+[ "$preset" = fuzz ] && packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -22,8 +27,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-preset=${1:-release}
 jobs=$(nproc)
+if [ "$preset" = fuzz ]; then
+  # No unit tests in this build: a bounded run of every harness instead.
+  exec tools/run_fuzz.sh "${ZAN_FUZZ_SECONDS:-20}"
+fi
 cmake --preset "$preset" -DZAN_REQUIRE_REFERENCES=ON
 cmake --build --preset "$preset" -j "$jobs"
 ctest --preset "$preset" -j "$jobs"

@@ -1,7 +1,9 @@
 #include "library/base/numread.hpp"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -50,6 +52,41 @@ std::string float_text(std::string_view item) {
   return t;
 }
 
+// Whether the value of a float text (as float_text leaves it, not zero) is
+// below 1 in magnitude: 0.d1d2... times 10^D with d1 the first non-zero
+// digit, and D = (digits before the point from d1 on, or minus the zeros
+// after the point before d1) + the written exponent, which saturates so that
+// no length of text overflows the sum.
+bool below_one(std::string_view t) {
+  std::size_t i = t[0] == '-' ? 1 : 0;
+  const std::size_t n = t.size();
+  std::int64_t position = 0;
+  bool seen = false;  // the first non-zero digit
+  for (; i < n && is_digit(t[i]); ++i) {
+    if (t[i] != '0') seen = true;
+    if (seen) ++position;
+  }
+  if (i < n && t[i] == '.') {
+    for (++i; i < n && is_digit(t[i]); ++i) {
+      if (t[i] != '0') seen = true;
+      if (!seen) --position;
+    }
+  }
+  if (!seen) return true;  // zero
+  std::int64_t exponent = 0;
+  if (i < n && t[i] == 'e') {
+    ++i;
+    bool negative = false;
+    if (i < n && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    constexpr std::int64_t cap = std::int64_t{1} << 40;  // beyond any text's length
+    for (; i < n && is_digit(t[i]); ++i) {
+      exponent = std::min(cap, exponent * 10 + (t[i] - '0'));
+    }
+    if (negative) exponent = -exponent;
+  }
+  return position + exponent <= 0;
+}
+
 template <class T>
 std::optional<T> parse_float(std::string_view item) {
   std::string t = float_text(item);
@@ -58,18 +95,10 @@ std::optional<T> parse_float(std::string_view item) {
   auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
   if (r.ptr != t.data() + t.size()) return std::nullopt;
   if (r.ec == std::errc::result_out_of_range) {
-    // Out of range is either overflow (not a number of this type) or an
-    // underflow that rounds to zero.  A wider reading tells which.
-    long double wide = 0;
-    auto rw = std::from_chars(t.data(), t.data() + t.size(), wide, std::chars_format::general);
-    bool tiny;
-    if (rw.ec == std::errc()) {
-      tiny = std::fabs(wide) < 1.0L;
-    } else {
-      std::size_t e = t.find('e');
-      tiny = e != std::string::npos && e + 1 < t.size() && t[e + 1] == '-';
-    }
-    if (!tiny) return std::nullopt;
+    // Out of range is an overflow (not a number of this type) or an
+    // underflow that rounds to zero; the value's decimal exponent tells
+    // which, however many digits the text has.
+    if (!below_one(t)) return std::nullopt;
     v = t[0] == '-' ? -T(0) : T(0);
   } else if (r.ec != std::errc()) {
     return std::nullopt;

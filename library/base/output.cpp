@@ -258,6 +258,13 @@ bool Output::flush() {
   return !failed_;
 }
 
+void Output::reset() {
+  buf_.clear();
+  open_ = false;
+  failed_ = false;
+  errno_ = 0;
+}
+
 void Output::write_through(const char* p, std::size_t n) {
   if (failed_ || fd_ < 0) {
     if (fd_ < 0 && !failed_) {

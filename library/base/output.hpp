@@ -71,6 +71,10 @@ class Output {
   int error_number() const { return errno_; }
   int fd() const { return fd_; }
 
+  // Drops what is buffered and forgets the open line and any failure, so
+  // that a fuzzing harness starts each input with a fresh writer.
+  void reset();
+
  private:
   // How a file opened by name is written.
   enum class Mode { plain, forward, temporary };

@@ -1,5 +1,6 @@
 #include "library/base/process.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,28 @@
 
 namespace zan {
 
+namespace {
+
+TerminateHook terminate_hook = nullptr;
+// Fixed storage: the prefix is needed on the paths that report a failed
+// allocation.
+char program_name[64] = {};
+
+}  // namespace
+
+void set_terminate_hook(TerminateHook hook) { terminate_hook = hook; }
+
+void set_program_name(std::string_view name) {
+  std::size_t n = std::min(name.size(), sizeof program_name - 1);
+  std::memcpy(program_name, name.data(), n);
+  program_name[n] = '\0';
+}
+
+std::string message_prefix() {
+  if (program_name[0] == '\0') return "error: ";
+  return std::string(program_name) + ": ";
+}
+
 int settle_exit_status(int status) {
   // An exit before a file's commit leaves the old file as it was.
   discard_uncommitted_files();
@@ -17,7 +40,7 @@ int settle_exit_status(int status) {
   std::fflush(nullptr);
   if (!ok) {
     int e = out().error_number();
-    std::string msg = "error: standard output could not be written";
+    std::string msg = message_prefix() + "standard output could not be written";
     if (e != 0) {
       msg += ": ";
       msg += std::strerror(e);
@@ -31,13 +54,15 @@ int settle_exit_status(int status) {
 void terminate_process(int status) {
   // _exit: nothing on this path may run destructors or handlers that could
   // fail or write again once the outputs are settled.
-  ::_exit(settle_exit_status(status));
+  status = settle_exit_status(status);
+  if (terminate_hook != nullptr) terminate_hook(status);
+  ::_exit(status);
 }
 
 void* obtain_memory(std::size_t bytes, int status_on_failure) {
   void* p = std::malloc(bytes == 0 ? 1 : bytes);
   if (p == nullptr) {
-    err_line("error: could not obtain " + std::to_string(bytes) + " bytes of memory");
+    err_line(message_prefix() + "could not obtain " + std::to_string(bytes) + " bytes of memory");
     terminate_process(status_on_failure);
   }
   return p;

@@ -7,11 +7,27 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 #include <string_view>
 
 namespace zan {
 
 [[noreturn]] void terminate_process(int status);
+
+// What a report that ends the process does instead of ending it, once the
+// outputs are settled: a fuzzing harness installs a hook that throws, so an
+// intended report is an ordinary outcome of an input and only real faults
+// stop the run.  The hook receives the settled status and must not return.
+// Programs never install one.
+using TerminateHook = void (*)(int status);
+void set_terminate_hook(TerminateHook hook);
+
+// The name a program gives itself once at start ("hartab"); the base's own
+// messages (a failed standard output, memory that could not be obtained)
+// start with it and a colon, or with "error:" while none is set.
+void set_program_name(std::string_view name);
+// "name: " or "error: ".
+std::string message_prefix();
 
 // The status a run that asked for `status` really ends with, after the
 // flush: 1 instead of 0 when an output failed.  Writes the message.

@@ -43,7 +43,7 @@ std::string too_many_message(int n) {
 std::string svd_failed_message(int ierr) {
   return "The scaling of Fc to Fo failed at the svd step.  The error code from svd indicates "
          "that parameter number " +
-         fmt_i(ierr, 3) + " " + "failed " + "to converge in 30 cycles.  I will try a simple inversion.";
+         fmt_i(ierr, 3) + " " + " failed " + "to converge in 30 cycles.  I will try a simple inversion.";
 }
 
 std::string not_finite_message(std::string_view what) {

@@ -31,6 +31,11 @@ float uniformran(std::int32_t flag) {
   return static_cast<float>(g() >> 8) * 0x1p-24f;
 }
 
+void resetrandom() {
+  generator().seed(std::mt19937::default_seed);
+  retained = Retained{};
+}
+
 float gaussianran(std::int32_t flag) {
   if (flag != 0) retained.storedvalue = false;
   if (retained.storedvalue) {

@@ -30,4 +30,8 @@ float uniformran(std::int32_t flag);
 // or more uniform draws) and returning its second member (no draw).
 float gaussianran(std::int32_t flag);
 
+// The state before the first draw: the default seed and no retained
+// deviate (for harnesses that need every input to start alike).
+void resetrandom();
+
 }  // namespace zan::math

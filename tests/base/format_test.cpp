@@ -74,6 +74,12 @@ TEST(FormatE, ScientificFields) {
       {-123.456, 10, 4, 0, "-.1235E+03"},       // the leading 0 goes when room is short
       {-123.456, 9, 4, 0, "*********"},
       {1e-5, 10, 2, 1, "  1.00E-05"},
+      {1e99, 15, 7, 1, "  1.0000000E+99"},       // the last exponents of two digits
+      {-1e-99, 15, 7, 1, " -1.0000000E-99"},
+      {1e100, 15, 7, 1, "  1.0000000+100"},
+      {1.5e98, 12, 4, 0, "  0.1500E+99"},
+      {1.5e99, 12, 4, 0, "  0.1500+100"},
+      {1.5e-100, 12, 4, 0, "  0.1500E-99"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -58,6 +60,35 @@ TEST(NumberReader, FloatIsRoundedOnceToItsOwnType) {
   auto dzero = parse_number<double>("1e-99999");
   ASSERT_TRUE(dzero);
   EXPECT_EQ(*dzero, 0.0);
+}
+
+TEST(NumberReader, OutOfRangeIsJudgedByTheDecimalExponent) {
+  // Beyond even the widest type: the position of the first non-zero digit
+  // and the written exponent together say whether the value is huge or tiny.
+  const std::string zeros(5000, '0');
+  struct Case {
+    std::string item;
+    std::optional<double> want;  // the same for float and double
+  } cases[] = {
+      {"1" + zeros + "e-1", std::nullopt},  // about 1e4999
+      {"-1" + zeros + "e-4990", -1e10},
+      {"0." + zeros + "1e1", 0.0},  // about 1e-4999
+      {"0." + zeros + "1e5000", 0.1},
+      {"1e-99999999999999999999999", 0.0},
+      {"1e+99999999999999999999999", std::nullopt},
+      {"0" + zeros + ".0001e-400", 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item.substr(0, 20) + "..." + c.item.substr(c.item.size() - 8));
+    auto f = parse_number<float>(c.item);
+    auto d = parse_number<double>(c.item);
+    ASSERT_EQ(f.has_value(), c.want.has_value());
+    ASSERT_EQ(d.has_value(), c.want.has_value());
+    if (c.want) {
+      EXPECT_EQ(*f, static_cast<float>(*c.want));
+      EXPECT_EQ(*d, *c.want);
+    }
+  }
 }
 
 TEST(NumberReader, IntegersHaveNoPointAndStayInRange) {

@@ -74,6 +74,15 @@ TEST(Output, StandardErrorLineComesAfterPendingOutput) {
   });
   EXPECT_EQ(r.out, "partial");
   EXPECT_EQ(r.err, "problem\n");
+  // On one pipe, as a terminal or "2>&1" shows them: in the order written.
+  auto one = zan::test::run_in_child([] {
+    dup2(2, 1);
+    zan::out().put("partial");
+    zan::err_line(" problem");
+    zan::out().line("after");
+  });
+  EXPECT_EQ(one.out, "");
+  EXPECT_EQ(one.err, "partial problem\nafter\n");
 }
 
 TEST(Output, FilesOpenedByName) {
@@ -385,6 +394,37 @@ TEST(ProcessExit, ClosedPipeIsNotSuccess) {
   });
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Broken pipe"), std::string::npos) << r.err;
+}
+
+TEST(ProcessExit, MessagesStartWithTheProgramName) {
+  auto pipe_closed = [] {
+    int p[2];
+    if (pipe(p) != 0) zan::terminate_process(9);
+    close(p[0]);
+    dup2(p[1], 1);
+    close(p[1]);
+    zan::out().line("nobody reads this");
+  };
+  auto r = zan::test::run_in_child([&] {
+    zan::set_program_name("hartab");
+    pipe_closed();
+    zan::terminate_process(0);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hartab: standard output could not be written: Broken pipe\n");
+  auto m = zan::test::run_in_child([] {
+    zan::set_program_name("hartab");
+    (void)zan::obtain_memory(std::size_t{1} << 62, 6);
+  });
+  const std::string want = "hartab: could not obtain 4611686018427387904 bytes of memory\n";
+  ASSERT_GE(m.err.size(), want.size());
+  EXPECT_EQ(m.err.substr(m.err.size() - want.size()), want);
+  // Without a name the messages say what they are.
+  auto d = zan::test::run_in_child([&] {
+    pipe_closed();
+    zan::terminate_process(0);
+  });
+  EXPECT_EQ(d.err, "error: standard output could not be written: Broken pipe\n");
 }
 
 TEST(Memory, ExhaustedMemoryNamesTheBytes) {

@@ -1,13 +1,17 @@
 // The program as its users run it: options, framing of the output, errors
 // and exit statuses.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "library/base/output.hpp"
 #include "tests/support/child.hpp"
 
 namespace {
@@ -58,12 +62,16 @@ TEST(Hartab, CrossValidationFraming) {
   // Resuming at sample 3 writes the last list only.
   auto resumed = run_hartab({"--hmax", "1", "--ccv", "--start", "3"}, kSamples);
   EXPECT_EQ(resumed.out, r.out.substr(0, 6 + list + 3) + r.out.substr(6 + list + 3 + 2 * (list + 3)));
+  EXPECT_EQ(resumed.err, "");
 }
 
 TEST(Hartab, StartBeyondTheSamples) {
-  auto r = run_hartab({"--ccv", "-s", "9"}, kSamples);
+  auto r = run_hartab({"--ccv", "-s", "4"}, kSamples);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "{  0, {     2.00000000},\n{}}\n");
+  EXPECT_EQ(r.err, "hartab: warning: --start 4 is beyond the last sample (3): no sample is left out\n");
+  // Without --ccv the start means nothing.
+  EXPECT_EQ(run_hartab({"-s", "9"}, kSamples).err, "");
 }
 
 TEST(Hartab, UsageRequests) {
@@ -157,6 +165,90 @@ TEST(Hartab, ThreadCountDoesNotChangeTheOutput) {
   EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1);
 }
 
+// The program under an address-space limit (ulimit -v), in one thread.
+zan::test::ChildResult run_hartab_limited(std::uint64_t kbytes, const std::vector<std::string>& args,
+                                          std::string_view input) {
+  return zan::test::run_in_child(
+      [&] {
+        rlimit rl{kbytes * 1024, kbytes * 1024};
+        setrlimit(RLIMIT_AS, &rl);
+        setenv("OMP_NUM_THREADS", "1", 1);
+        std::vector<std::string> a{ZAN_HARTAB_PATH};
+        a.insert(a.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& s : a) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        execv(ZAN_HARTAB_PATH, argv.data());
+        _exit(99);
+      },
+      input);
+}
+
+TEST(Hartab, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  // 10^6 samples, 27 MB of text: the text outgrows the limit while it is read.
+  std::string big;
+  big.reserve(27'000'000);
+  for (int i = 0; i < 1'000'000; ++i) big += "123.456 -98.765 1.2345678\n";
+  auto r = run_hartab_limited(40000, {}, big);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("hartab: not enough memory", 0), 0u) << r.err;
+  // The arrays of order 20 (three of 22.6 MB) do not fit under 60 MB: the
+  // memory check says so, from the limit, before anything is obtained.
+  auto m = run_hartab_limited(60000, {"--hmax", "20"}, kSamples);
+  EXPECT_EQ(m.status, 1);
+  EXPECT_EQ(m.out, "");
+  EXPECT_EQ(m.err.rfind("hartab: hmax 20 needs ", 0), 0u) << m.err;
+}
+
+// What the program shows on a terminal: its standard error is a
+// pseudo-terminal, whose bytes come back as the result's standard output
+// (status 90 when the machine has no pseudo-terminals).
+zan::test::ChildResult progress_on_terminal(const std::vector<std::string>& args, std::string_view input) {
+  return zan::test::run_in_child(
+      [&] {
+        int m = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) _exit(90);
+        int s = open(ptsname(m), O_RDWR | O_NOCTTY);
+        if (s < 0) _exit(90);
+        pid_t pid = fork();
+        if (pid == 0) {
+          dup2(s, 2);
+          int null = open("/dev/null", O_WRONLY);
+          dup2(null, 1);
+          std::vector<std::string> a{ZAN_HARTAB_PATH};
+          a.insert(a.end(), args.begin(), args.end());
+          std::vector<char*> argv;
+          for (auto& x : a) argv.push_back(x.data());
+          argv.push_back(nullptr);
+          execv(ZAN_HARTAB_PATH, argv.data());
+          _exit(99);
+        }
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        close(s);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(m, buf, sizeof buf)) > 0)
+          zan::out().put(std::string_view(buf, static_cast<std::size_t>(n)));
+      },
+      input);
+}
+
+TEST(Hartab, ProgressCountsEveryLeftOutSample) {
+  const auto r = progress_on_terminal({"--hmax", "1", "--ccv"}, kSamples);
+  if (r.status == 90) GTEST_SKIP() << "no pseudo-terminal";
+  const std::string all = r.out;
+  EXPECT_NE(all.find("hartab: leave-one-out fit 3 of 3"), std::string::npos) << all;
+  const std::string resumed = progress_on_terminal({"--hmax", "1", "--ccv", "--start", "2"}, kSamples).out;
+  EXPECT_NE(resumed.find("hartab: leave-one-out fit 2 of 2"), std::string::npos) << resumed;
+  EXPECT_NE(resumed.find("hartab: leave-one-out fit done in "), std::string::npos) << resumed;
+}
+
 TEST(Hartab, FailedStandardOutputIsNotSuccess) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   // The program itself, with standard output on a full device.
@@ -172,7 +264,7 @@ TEST(Hartab, FailedStandardOutputIsNotSuccess) {
     _exit(99);
   });
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("standard output could not be written"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "hartab: standard output could not be written: No space left on device\n");
 }
 
 }  // namespace

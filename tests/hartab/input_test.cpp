@@ -34,6 +34,7 @@ TEST(SampleInput, FreeFormSamples) {
       {"blank lines only", "\n\n  \n", {}},
       {"empty", "", {}},
       {"no line end at the end", "1 2 3", {1, 2, 3}},
+      {"byte-order mark at the start", "\xef\xbb\xbf" "10 20 30\n", {10, 20, 30}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -60,6 +61,7 @@ TEST(SampleInput, ItemsThatAreNotNumbersAreReadErrors) {
       {"1 2 3\n\n\n4 5 0x1\n", 4, "0x1"},
       {"1 2\r3\n", 1, "2\r3"},  // a carriage return inside a line is no blank
       {"1 2 3/\n", 1, "3/"},
+      {"1 2 3\n\xef\xbb\xbf" "4 5 6\n", 2, "\xef\xbb\xbf" "4"},  // a mark is skipped only at the start
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -68,6 +70,32 @@ TEST(SampleInput, ItemsThatAreNotNumbersAreReadErrors) {
     EXPECT_FALSE(read_samples(c.text, s, e));
     EXPECT_EQ(e.line, c.line);
     EXPECT_EQ(e.text, c.item);
+  }
+}
+
+TEST(SampleInput, ReadErrorEchoesAShortPrintableItem) {
+  using zan::hartab::read_error_message;
+  const std::string forty(40, '7');
+  struct Case {
+    std::int64_t line;
+    std::string item;
+    std::string want;
+  } cases[] = {
+      {2, "x", "read error on line 2: \"x\" is not a number"},
+      {1, "", "read error on line 1: empty item between commas"},
+      {1, std::string("1.5\0", 4), "read error on line 1: \"1.5\\x00\" is not a number"},
+      {3, "1\r5", "read error on line 3: \"1\\r5\" is not a number"},
+      {1, "\xef\xbb\xbf" "10", "read error on line 1: \"\\xef\\xbb\\xbf10\" is not a number"},
+      {1, forty, "read error on line 1: \"" + forty + "\" is not a number"},
+      {1, forty + "8", "read error on line 1: \"" + forty + "\xe2\x80\xa6\" is not a number"},
+      {1, std::string(10'000'000, 'a'), "read error on line 1: \"" + std::string(40, 'a') + "\xe2\x80\xa6\" is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    ReadError e;
+    e.line = c.line;
+    e.text = c.item;
+    EXPECT_EQ(read_error_message(e), c.want);
   }
 }
 

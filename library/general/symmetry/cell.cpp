@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ namespace {
 
 [[noreturn]] void impossible_angles() {
   diag::errmes("The cell angles are illegal.  No cell can have these three angles together.");
+}
+
+[[noreturn]] void unrepresentable_cell() {
+  diag::errmes("The cell lengths are too small or too large.  The cell's matrices cannot be represented.");
 }
 
 [[noreturn]] void no_cell_card() { diag::errmes("CELL card required."); }
@@ -173,6 +178,14 @@ void celmak(float a, float b, float c, float alpha, float beta, float gamma) {
   x.binv = {1.0f / a, -as * sbs * cg, as * cbs, bs * sas, bs * cas, cs};
   x.gmet = {a * a, a * b * cg, a * c * cb, b * b, b * c * ca, c * c};
   x.rgmet = {as * as, as * bs * cgs, as * cs * cbs, bs * bs, bs * cs * cas, cs * cs};
+  // Lengths near the ends of the 4-byte range give infinite or vanishing
+  // matrices and volumes: a cell no conversion could use.
+  bool finite = v > 0.0f && std::isfinite(v);
+  for (const auto* m : {&x.rcell, &x.cmat, &x.cinv, &x.bmat, &x.binv, &x.gmet, &x.rgmet})
+    for (float e : *m) finite = finite && std::isfinite(e);
+  finite = finite && as > 0.0f && bs > 0.0f && cs > 0.0f && x.gmet[0] > 0.0f && x.gmet[3] > 0.0f &&
+           x.gmet[5] > 0.0f && x.rgmet[0] > 0.0f && x.rgmet[3] > 0.0f && x.rgmet[5] > 0.0f;
+  if (!finite) unrepresentable_cell();
   x.cellset = 1;
 }
 

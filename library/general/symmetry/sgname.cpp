@@ -130,9 +130,10 @@ void getsgname(FixedText<11>& name) {
       letter = 'P';
       break;
     case 2: {
-      const auto x = static_cast<std::int32_t>(crystal.cen[1][0]),
-                 y = static_cast<std::int32_t>(crystal.cen[1][1]),
-                 z = static_cast<std::int32_t>(crystal.cen[1][2]);
+      // Twelfths as whole numbers, truncated; a value no int holds (huge,
+      // infinite, not a number) matches no centring.
+      auto twelfths = [](float v) { return v > -1.0e9f && v < 1.0e9f ? static_cast<std::int32_t>(v) : -1; };
+      const auto x = twelfths(crystal.cen[1][0]), y = twelfths(crystal.cen[1][1]), z = twelfths(crystal.cen[1][2]);
       if (x == 0 && y == 6 && z == 6)
         letter = 'A';
       else if (x == 6 && y == 0 && z == 6)

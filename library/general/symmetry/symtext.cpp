@@ -17,17 +17,18 @@ constexpr char letters[] = {'X', 'Y', 'Z'};
 bool put_row(std::string& s, const SymOp& op, int i) {
   bool any = false;
   for (int j = 1; j <= 3; ++j) {
-    std::int64_t c = nint(op.r(i, j));
+    const std::int64_t c = nint(op.r(i, j));
     if (c == 0) continue;
     if (c < 0) {
       s += '-';
-      c = -c;
     } else if (any) {
       s += '+';
     }
     // Space-group rotations have single-digit coefficients; a larger one is
-    // written in full rather than misread.
-    if (c != 1) s += std::to_string(c);
+    // written in full rather than misread (its magnitude unsigned, since
+    // nint gives the most negative integer for a huge or infinite entry).
+    const std::uint64_t m = c < 0 ? 0 - static_cast<std::uint64_t>(c) : static_cast<std::uint64_t>(c);
+    if (m != 1) s += std::to_string(m);
     s += letters[j - 1];
     any = true;
   }
@@ -42,7 +43,7 @@ bool put_row(std::string& s, const SymOp& op, int i) {
 }  // namespace
 
 std::string_view fraction_text(std::int64_t n) {
-  switch (n < 0 ? -n : n) {
+  switch (n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n)) {
     case 2:
       return "1/6";
     case 3:

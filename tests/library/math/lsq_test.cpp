@@ -487,9 +487,11 @@ TEST_F(Lsq, FailedSvdFallsBackToInversion) {
     lsqlm(2, p, sigma, shift, nan_matrix_model);
   });
   EXPECT_EQ(r.status, 1);
+  // The parameter number fills a field of four characters (three digits
+  // and a blank) and " failed " follows it: two blanks after the number.
   EXPECT_TRUE(
       r.out.starts_with("\n     WARNING:  The scaling of Fc to Fo failed at the svd step.  The error \n"
-                        "               code from svd indicates that parameter number   2 failed to \n"
+                        "               code from svd indicates that parameter number   2  failed to \n"
                         "               converge in 30 cycles.  I will try a simple inversion.\n \n"))
       << r.out;
   EXPECT_TRUE(r.out.ends_with("\n Message:  INVERT called with singular matrix\n")) << r.out;

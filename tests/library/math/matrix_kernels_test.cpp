@@ -105,6 +105,19 @@ TEST(Invert, SingularMatricesAreInternalErrors) {
     if (ierr != 1) zan::terminate_process(2);
   };
   EXPECT_EQ(zan::test::run_in_child(zero).status, 0);
+  // The pivot threshold is 8 eps of the row-scaled pivot: rows (1, 1) and
+  // (1, 1 + d) leave the second pivot d / sqrt(2), about 0.707 d.
+  struct Near {
+    double d_in_eps;
+    int ierr;
+  } near[] = {{2, 1}, {11, 1}, {12, 0}, {64, 0}};
+  for (const auto& c : near) {
+    SCOPED_TRACE(c.d_in_eps);
+    std::vector<double> a = {1, 1, 1, 1 + c.d_in_eps * math.eps8}, w(2);
+    int ierr = -1;
+    unsymd(a.data(), 2, 2, w.data(), ierr);
+    EXPECT_EQ(ierr, c.ierr);
+  }
 }
 
 TEST(Unsymd, RequiresTheMachineConstants) {

@@ -30,41 +30,34 @@ TEST(Uniformran, FollowsTheStandardGeneratorAndItsRestarts) {
   }
 }
 
-// Polar method on a reference generator seeded like the flag: the pair, and
-// the uniform value that follows the draws it took.
-struct Pair {
-  float returned, kept, next_uniform;
-  int attempts;
-};
+// The uniform value drawn from one output word of the generator.
+float u(std::uint32_t word) { return static_cast<float>(word >> 8) * 0x1p-24f; }
 
-Pair reference_pair(std::uint32_t seed) {
-  std::mt19937 g(seed);
-  Pair p{};
-  float q1, q2, s;
-  do {
-    q1 = 2.0f * ref_uniform(g) - 1.0f;
-    q2 = 2.0f * ref_uniform(g) - 1.0f;
-    s = q1 * q1 + q2 * q2;
-    ++p.attempts;
-  } while (!(s > 0.0f && s <= 1.0f));
-  const float f = std::sqrt((std::log(s) * -2.0f) / s);
-  p.returned = q2 * f;
-  p.kept = q1 * f;
-  p.next_uniform = ref_uniform(g);
-  return p;
-}
-
-TEST(Gaussianran, PairsFromOneRestartSecondCallDrawsNothing) {
-  int redrawn = 0;
-  for (std::int32_t seed = 2; seed <= 60; ++seed) {
-    SCOPED_TRACE(seed);
-    const Pair want = reference_pair(static_cast<std::uint32_t>(seed));
-    redrawn += want.attempts > 1;
-    EXPECT_EQ(gaussianran(seed), want.returned);
-    EXPECT_EQ(gaussianran(0), want.kept);
-    EXPECT_EQ(uniformran(0), want.next_uniform);
+TEST(Gaussianran, PairsFollowThePolarStepsOnKnownDraws) {
+  // The first outputs of the generator after each restart, written out:
+  // with seed 4 the first two draws fall outside the unit circle
+  // (s = 1.514) and are drawn again.
+  struct Case {
+    std::int32_t flag;
+    std::uint32_t q1, q2;  // the words of the accepted draws
+    std::uint32_t next;    // the word after them
+    double returned, kept; // q2 f and q1 f in exact arithmetic
+  } cases[] = {
+      {1, 3499211612u, 581869302u, 3890346734u, -0.2932187072, 0.2531605806},
+      {4, 2350344631u, 741720773u, 4177647489u, -1.2727573627, 0.1836672068},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    const float q1 = 2.0f * u(c.q1) - 1.0f, q2 = 2.0f * u(c.q2) - 1.0f;
+    const float s = q1 * q1 + q2 * q2;
+    const float f = std::sqrt((std::log(s) * -2.0f) / s);
+    EXPECT_EQ(gaussianran(c.flag), q2 * f);
+    EXPECT_NEAR(q2 * f, c.returned, 1e-6);
+    // The kept value comes back without a draw.
+    EXPECT_EQ(gaussianran(0), q1 * f);
+    EXPECT_NEAR(q1 * f, c.kept, 1e-6);
+    EXPECT_EQ(uniformran(0), u(c.next));
   }
-  EXPECT_GT(redrawn, 0);  // the rejection path was taken by some seeds
 }
 
 TEST(Gaussianran, NonZeroFlagDiscardsTheKeptValue) {

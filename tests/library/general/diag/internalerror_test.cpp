@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <string>
 
 #include "library/base/output.hpp"
@@ -87,11 +89,18 @@ TEST(ProcessExits, StatusesAndNoLineEnd) {
 }
 
 TEST(ProcessExits, CpuTimeGrows) {
-  std::int32_t t0 = zan::diag::itime();
+  // Burn 0.3 s of processor time, as the C library counts it; itime counts
+  // the same in hundredths.
+  const std::int32_t t0 = zan::diag::itime();
+  const std::clock_t c0 = std::clock();
   volatile double x = 0;
-  for (int i = 0; i < 60000000; ++i) x = x + 1e-9;
-  EXPECT_GE(zan::diag::itime(), t0);
+  while (std::clock() - c0 < CLOCKS_PER_SEC * 3 / 10) {
+    for (int i = 0; i < 100000; ++i) x = x + 1e-9;
+  }
+  const double burnt = 100.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+  const std::int32_t t1 = zan::diag::itime();
   EXPECT_GE(t0, 0);
+  EXPECT_NEAR(t1 - t0, burnt, 5.0);
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ TEST(Errmes, WritesBannerAndWrappedMessageThenEndsWithStatus1) {
       {"short message whole on one line", "Missing CELL card.", {blanks(15) + "Missing CELL card."}},
       {"leading and trailing blanks kept", "  B value < 0  ", {blanks(15) + "  B value < 0  "}},
       {"exactly 56 characters", std::string(56, 'q'), {blanks(15) + std::string(56, 'q')}},
+      {"exactly 56 characters with blanks, not split", rep(word, 5) + std::string(6, 'z'),
+       {blanks(15) + rep(word, 5) + std::string(6, 'z')}},
       {"empty message", "", {blanks(15)}},
       {"57 characters, only blank at 56",
        std::string(55, 'x') + " y",

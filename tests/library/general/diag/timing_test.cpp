@@ -114,11 +114,13 @@ TEST_F(TimingTest, FortyFirstLabelEndsWithCapacityReport) {
   auto r = test::run_in_child([] {
     for (int i = 1; i <= LABMAX; ++i) timestamp("stage " + std::to_string(i));
     timestamp("stage 1");
+    // Every slot, the last included, took its label.
+    out().line("all " + std::to_string(labcnt.count) + " taken");
     timestamp("stage 41");
   });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            "\n\n You have exceeded the array bounds for the data type\n timing labels.  You must increase "
+            "all 40 taken\n\n\n You have exceeded the array bounds for the data type\n timing labels.  You must increase "
             "the \n parameter LABMAX and recompile the affected programs.\n");
 }
 

@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
 #include "library/base/output.hpp"
 #include "library/base/process.hpp"
 #include "library/general/model/names.hpp"
@@ -158,6 +160,15 @@ TEST_F(RegistryTest, ResidueListedBySequenceExistsOnceAsked) {
   EXPECT_EQ(atoms.natm, 0);
   EXPECT_FALSE(rssexists(a, "13"));
   EXPECT_EQ(specific.nrss, 2);
+
+  // The same through the default chain type, record 1.
+  getrsg(",,,,", "21");
+  const std::int32_t b = getchs("B");
+  specific.chschg[b] = 1;
+  Name4 bn("B");
+  EXPECT_TRUE(rssexists(bn, "21"));
+  EXPECT_EQ(specific.nrss, 3);
+  EXPECT_EQ(specific.rsschs[3], b);
 }
 
 TEST_F(RegistryTest, LastFoundFields) {
@@ -300,7 +311,25 @@ TEST_F(RegistryTest, SetcorConvertsDefinedAtomsOnly) {
   setcor(' ');
   EXPECT_EQ(catoms.atmsys, ' ');
   expect_internal([] { setcor('X'); }, "FIXCOR called with invalid arguments!");
-  EXPECT_EQ(catoms.atmsys, ' ');
+  // An invalid code is refused before anything moves: the child reports the
+  // state it ends in, from the terminate hook, after the report.
+  setcor('B');
+  static const auto state = [] {
+    const auto& xyz = atoms.atmxyz[1];
+    return std::string("atmsys '") + catoms.atmsys + "' " + std::to_string(xyz[0]) + " " +
+           std::to_string(xyz[1]) + " " + std::to_string(xyz[2]);
+  };
+  const std::string before = state();
+  const auto r = zan::test::run_in_child([] {
+    set_terminate_hook([](int status) {
+      err_line(state());
+      ::_exit(status);
+    });
+    setcor('X');
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, before + "\n");
+  EXPECT_EQ(before.substr(0, 10), "atmsys 'B'");
 }
 
 TEST_F(RegistryTest, UnnamedResiduesAndGroupsAreInternalErrors) {

@@ -291,6 +291,8 @@ TEST(Celmak, RefusesCellsThatCannotExist) {
   const std::string len = " axis is defined to be less than zero.  This is impossible.";
   const std::string ang = " cell angle is illegal.  Angles must lie between zero and 180 degrees.";
   const std::string set = "The cell angles are illegal.  No cell can have these three angles together.";
+  const std::string huge =
+      "The cell lengths are too small or too large.  The cell's matrices cannot be represented.";
   const Case cases[] = {
       {{0, 10, 10, 90, 90, 90}, "The cell length for the a" + len},
       {{10, -1, 10, 90, 90, 90}, "The cell length for the b" + len},
@@ -305,6 +307,10 @@ TEST(Celmak, RefusesCellsThatCannotExist) {
       {{10, 10, 10, 90, nan, 90}, "The Beta " + ang},
       {{10, 10, 10, 60, 60, 150}, set},
       {{10, 10, 10, 120, 120, 120}, set},
+      {{1e-40f, 10, 10, 90, 90, 90}, huge},
+      {{10, 1e-20f, 10, 90, 90, 90}, huge},
+      {{1e30f, 1e30f, 1e30f, 90, 90, 90}, huge},
+      {{10, 10, 3e19f, 90, 90, 90}, huge},
   };
   for (const Case& c : cases) {
     expect_errmes([&] { celmak(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]); }, c.msg);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ TEST(Op2a, TextForms) {
       {make_op(1, 0, 0, 0, 1, 0, 0, 0, 1, 0.04f, 0.3f, -0.79f), " X,  Y + 1/3,  Z - 3/4"},
       // a coefficient of 10 or more is written in full
       {make_op(12, 0, 0, 0, 1, 0, 0, 0, 1), " 12X,  Y,  Z"},
+      // huge and infinite values saturate; their magnitude is still written
+      {make_op(-1e30f, 0, 0, 0, 1, 0, 0, 0, -HUGE_VALF, -HUGE_VALF), " -9223372036854775808X - ***,  Y,  -9223372036854775808Z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,0 +1,82 @@
+#include "fuzz/harness.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "cla/cla.hpp"
+#include "library/base/output.hpp"
+#include "library/base/process.hpp"
+#include "library/general/symmetry/crystal.hpp"
+#include "library/math/random.hpp"
+
+namespace zan::fuzz {
+
+namespace {
+
+[[noreturn]] void throw_ended(int status) { throw ProcessEnded{status}; }
+
+std::map<std::string, Harness, std::less<>>& registry() {
+  static std::map<std::string, Harness, std::less<>> r;
+  return r;
+}
+
+}  // namespace
+
+void fresh_input() {
+  set_terminate_hook(throw_ended);
+  out().reset();
+  cla::cla_init();
+  cla::cla_set_arguments({});
+  sym::crystal = sym::Crystal{};
+  sym::ccrystal = sym::CCrystal{};
+  math::resetrandom();
+}
+
+void check(bool ok, std::string_view what) {
+  if (ok) return;
+  std::fprintf(stderr, "property failed: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::abort();
+}
+
+std::string as_text(const std::uint8_t* data, std::size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+std::vector<std::string> split(std::string_view text, char sep) {
+  std::vector<std::string> parts;
+  std::size_t b = 0;
+  for (;;) {
+    std::size_t e = text.find(sep, b);
+    if (e == std::string_view::npos) {
+      parts.emplace_back(text.substr(b));
+      return parts;
+    }
+    parts.emplace_back(text.substr(b, e - b));
+    b = e + 1;
+  }
+}
+
+std::uint8_t Bytes::byte() {
+  if (n_ == 0) return 0;
+  --n_;
+  return *p_++;
+}
+
+float Bytes::raw_float() {
+  std::uint8_t b[4];
+  for (auto& x : b) x = byte();
+  float f;
+  std::memcpy(&f, b, sizeof f);
+  return f;
+}
+
+Registration::Registration(const char* surface, Harness harness) { registry()[surface] = harness; }
+
+Harness find_harness(std::string_view surface) {
+  auto it = registry().find(surface);
+  return it == registry().end() ? nullptr : it->second;
+}
+
+}  // namespace zan::fuzz
