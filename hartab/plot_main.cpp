@@ -39,8 +39,6 @@ using namespace zan::hartab::plot;
 
 constexpr std::string_view kProgram = "hartab-plot";
 
-[[noreturn]] void refuse(const std::string& message, int status = 1) { refuse_as(kProgram, message, status); }
-
 struct Rgb {
   std::uint8_t r, g, b;
 };
@@ -306,9 +304,8 @@ void write_picture(const std::string& path, const std::vector<unsigned char>& by
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_plot(int argc, char** argv) {
+  set_program_name(kProgram);
   signal(SIGPIPE, SIG_IGN);
   using namespace zan::cla;
   cla_set_command_line(argc, argv);
@@ -329,11 +326,11 @@ int main(int argc, char** argv) {
   if (path.empty()) refuse("no picture file given (-p FILE)");
   if (path.size() >= 80) refuse("the picture file name is 80 characters or more; give at most 79");
   if (hmax < 0) refuse("hmax must be 0 or more, not " + std::to_string(hmax));
-  const std::int64_t n = coefficients_or_refuse(kProgram, hmax);
-  const std::vector<Sample> samples = read_samples_or_refuse(kProgram);
+  const std::int64_t n = coefficients_or_refuse(hmax);
+  const std::vector<Sample> samples = read_samples_or_refuse();
   const int threads = default_thread_count();
   const std::uint64_t nm = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n) * 8;
-  check_memory_or_refuse(kProgram, "hmax " + std::to_string(hmax),
+  check_memory_or_refuse("hmax " + std::to_string(hmax),
                          2 * nm + 16 * static_cast<std::uint64_t>(n) +
                              std::max<std::uint64_t>(calc_derivatives_work_bytes(hmax, threads),
                                                      math::inverse_work_bytes(n, threads)));
@@ -344,3 +341,7 @@ int main(int argc, char** argv) {
   write_picture(path, encode(img));
   terminate_process(0);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_guarded(run_plot, argc, argv); }

@@ -23,8 +23,6 @@ using namespace zan::hartab;
 
 constexpr std::string_view kProgram = "hartab-scan";
 
-[[noreturn]] void refuse(const std::string& message, int status = 1) { refuse_as(kProgram, message, status); }
-
 // A list as the registry holds it; one of 80 characters may have been cut.
 std::string list_value(std::string_view key, std::string_view name) {
   FixedText<80> value;
@@ -47,9 +45,8 @@ void put_row(std::string& s, std::int32_t hmax, const std::string& wt, const Loo
   put_e(s, r.max_abs_loo, 16, 8, 1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_scan(int argc, char** argv) {
+  set_program_name(kProgram);
   signal(SIGPIPE, SIG_IGN);
   using namespace zan::cla;
   cla_set_command_line(argc, argv);
@@ -70,11 +67,11 @@ int main(int argc, char** argv) {
   if (!parse_wt_list(list_value("-w", "wt"), weights, wtexts, error)) refuse(error);
 
   const std::int32_t top = *std::max_element(orders.begin(), orders.end());
-  const std::int64_t n = coefficients_or_refuse(kProgram, top);
-  const std::vector<Sample> samples = read_samples_or_refuse(kProgram);
+  const std::int64_t n = coefficients_or_refuse(top);
+  const std::vector<Sample> samples = read_samples_or_refuse();
   const std::int64_t N = static_cast<std::int64_t>(samples.size());
   const int threads = default_thread_count();
-  check_memory_or_refuse(kProgram, "hmax " + std::to_string(top), scan_bytes(N, top, threads));
+  check_memory_or_refuse("hmax " + std::to_string(top), scan_bytes(N, top, threads));
 
   const std::size_t nv = static_cast<std::size_t>(n), nm = nv * nv, ns = static_cast<std::size_t>(N);
   double* first = obtain_array<double>(nv);
@@ -129,3 +126,7 @@ int main(int argc, char** argv) {
   release_memory(first);
   terminate_process(0);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_guarded(run_scan, argc, argv); }

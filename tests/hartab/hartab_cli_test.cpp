@@ -1,9 +1,7 @@
 // The program as its users run it: options, framing of the output, errors
 // and exit statuses.
-#include <gtest/gtest.h>
-#include <sys/resource.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,27 +159,15 @@ TEST(Hartab, ThreadCountDoesNotChangeTheOutput) {
   auto bad = run_hartab({"--hmax", "2", "--ccv"}, input, {"OMP_NUM_THREADS=lots"});
   EXPECT_EQ(bad.status, 0);
   EXPECT_EQ(bad.out, one.out);
-  EXPECT_EQ(bad.err.rfind("warning: OMP_NUM_THREADS=\"lots\" is not a positive integer; using ", 0), 0u) << bad.err;
+  EXPECT_EQ(bad.err.rfind("warning: OMP_NUM_THREADS=\"lots\" is not a positive integer; using ", 0), 0u)
+      << bad.err;
   EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1);
 }
 
 // The program under an address-space limit (ulimit -v), in one thread.
 zan::test::ChildResult run_hartab_limited(std::uint64_t kbytes, const std::vector<std::string>& args,
                                           std::string_view input) {
-  return zan::test::run_in_child(
-      [&] {
-        rlimit rl{kbytes * 1024, kbytes * 1024};
-        setrlimit(RLIMIT_AS, &rl);
-        setenv("OMP_NUM_THREADS", "1", 1);
-        std::vector<std::string> a{ZAN_HARTAB_PATH};
-        a.insert(a.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& s : a) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        execv(ZAN_HARTAB_PATH, argv.data());
-        _exit(99);
-      },
-      input);
+  return zan::test::run_program_limited(ZAN_HARTAB_PATH, kbytes, args, input);
 }
 
 TEST(Hartab, MemoryLimitsEndWithAMessageBeforeAnyOutput) {

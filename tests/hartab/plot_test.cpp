@@ -149,4 +149,35 @@ TEST_F(HartabPlot, FailuresAreReportedAndLeaveNoFile) {
   EXPECT_EQ(none.err, "hartab-plot: no picture file given (-p FILE)\n");
 }
 
+TEST_F(HartabPlot, InputIsReadAsHartabReadsIt) {
+  const std::string path = (dir_ / "map.png").string();
+  // The item echoed escaped; nothing is written.
+  auto bad = plot(path, "1 2 3\n\x01\xff 2 3\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "hartab-plot: read error on line 2: \"\\x01\\xff\" is not a number\n");
+  EXPECT_TRUE(listing().empty());
+  // A byte-order mark before the first sample is no item.
+  auto marked = plot(path, "\xef\xbb\xbf" + input_);
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_TRUE(read_png(path).ok);
+}
+
+TEST_F(HartabPlot, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  const std::string path = (dir_ / "map.png").string();
+  std::string big;
+  big.reserve(27'000'000);
+  for (int i = 0; i < 1'000'000; ++i) big += "123.456 -98.765 1.2345678\n";
+  auto r = zan::test::run_program_limited(ZAN_HARTAB_PLOT_PATH, 40000, {"-p", path}, big);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.err.rfind("hartab-plot: not enough memory", 0), 0u) << r.err;
+  auto m = zan::test::run_program_limited(ZAN_HARTAB_PLOT_PATH, 40000, {"--hmax", "20", "-p", path}, input_);
+  EXPECT_EQ(m.status, 1);
+  EXPECT_EQ(m.err.rfind("hartab-plot: hmax 20 needs ", 0), 0u) << m.err;
+  EXPECT_TRUE(listing().empty());
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,8 +69,10 @@ void pump(int in_fd, int out_fd, int err_fd, std::string_view input, ChildResult
         (fd == out_fd ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
       } else {
         close(fd);
-        if (fd == out_fd) out_fd = -1;
-        else err_fd = -1;
+        if (fd == out_fd)
+          out_fd = -1;
+        else
+          err_fd = -1;
         --open_outputs;
       }
     }
@@ -120,8 +123,8 @@ ChildResult run_hartab(const std::vector<std::string>& args, std::string_view in
   return run_program(ZAN_HARTAB_PATH, args, input, env);
 }
 
-ChildResult run_program(const std::string& prog, const std::vector<std::string>& args,
-                        std::string_view input, const std::vector<std::string>& env) {
+ChildResult run_program(const std::string& prog, const std::vector<std::string>& args, std::string_view input,
+                        const std::vector<std::string>& env) {
   zan::out().flush();
   std::fflush(nullptr);
   Pipes p = make_pipes();
@@ -158,6 +161,24 @@ ChildResult run_program(const std::string& prog, const std::vector<std::string>&
   }
   decode_status(ws, r);
   return r;
+}
+
+ChildResult run_program_limited(const std::string& prog, std::uint64_t kbytes,
+                                const std::vector<std::string>& args, std::string_view input) {
+  return run_in_child(
+      [&] {
+        rlimit rl{kbytes * 1024, kbytes * 1024};
+        setrlimit(RLIMIT_AS, &rl);
+        setenv("OMP_NUM_THREADS", "1", 1);
+        std::vector<std::string> a{prog};
+        a.insert(a.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& s : a) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        execv(prog.c_str(), argv.data());
+        _exit(99);
+      },
+      input);
 }
 
 std::string source_path(std::string_view relative) {

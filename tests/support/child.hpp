@@ -3,6 +3,7 @@
 // output and standard error captured as bytes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,10 +12,10 @@
 namespace zan::test {
 
 struct ChildResult {
-  int status = -1;      // exit status; 128 + signal number when killed
+  int status = -1;  // exit status; 128 + signal number when killed
   bool signaled = false;
-  std::string out;      // standard output, byte for byte
-  std::string err;      // standard error, byte for byte
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error, byte for byte
 };
 
 // Runs f in a child process.  Everything is flushed before the fork; the
@@ -31,6 +32,12 @@ ChildResult run_hartab(const std::vector<std::string>& args, std::string_view in
 // The same for any program, by its path (a built tool or a script).
 ChildResult run_program(const std::string& prog, const std::vector<std::string>& args,
                         std::string_view input = {}, const std::vector<std::string>& env = {});
+
+// The same under an address-space limit of `kbytes` KiB (RLIMIT_AS) and on
+// one thread (OMP_NUM_THREADS=1): where a limit on the process's memory
+// shows.  AddressSanitizer cannot run under such a limit.
+ChildResult run_program_limited(const std::string& prog, std::uint64_t kbytes,
+                                const std::vector<std::string>& args, std::string_view input = {});
 
 // A file shipped in the source tree, by its path from the root.
 std::string source_path(std::string_view relative);
