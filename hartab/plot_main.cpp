@@ -1,20 +1,14 @@
 // hartab-plot: the fitted surface as a PNG picture.  It fits as hartab
 // does and draws f over both angles with the viridis colour scale, the
 // samples as dots, a labelled colour bar and axis ticks every 60 degrees.
-// Nothing goes to standard output.
-#include <fcntl.h>
+// Nothing goes to standard output unless the picture's name is it.
 #include <png.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +19,7 @@
 #include "hartab/progress.hpp"
 #include "hartab/tool.hpp"
 #include "library/base/format.hpp"
+#include "library/base/output.hpp"
 #include "library/base/parallel.hpp"
 #include "library/base/process.hpp"
 #include "library/math/inverse.hpp"
@@ -233,75 +228,20 @@ std::vector<unsigned char> encode(const Image& img) {
   return bytes;
 }
 
-bool write_all(int fd, const std::vector<unsigned char>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
-// A regular file (or a new name) is written to a temporary beside it and
-// renamed into place, so that a failure leaves the old file or none; any
-// other existing name (a device, a pipe) is written directly, never
-// replaced.  A symbolic link to a regular file replaces the file it names.
+// Through the one file writer: a regular file or a new name is replaced
+// only once the whole picture is written and closed, so a failure leaves the
+// old file or none; anything else (a device, a pipe, a link) is written in
+// place.
 void write_picture(const std::string& path, const std::vector<unsigned char>& bytes) {
-  auto fail = [&](const std::string& what) {
-    refuse("cannot write " + path + ": " + what + ": " + std::strerror(errno));
+  Output file(-1);
+  auto fail = [&](const char* what) {
+    refuse("cannot write " + path + ": " + what + ": " + std::strerror(file.error_number()));
   };
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) fail("open");
-    if (!write_all(fd, bytes)) fail("write");
-    if (close(fd) != 0) fail("close");
-    return;
-  }
-  std::string target = path;
-  const bool exists = stat(path.c_str(), &st) == 0;
-  if (exists) {
-    char real[PATH_MAX];
-    if (realpath(path.c_str(), real) != nullptr) target = real;
-  }
-  const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string() : dir) + ".hartab-plot.XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) fail("cannot create a temporary file in " + dir);
-  auto give_up = [&](const std::string& what) {
-    const int e = errno;
-    close(fd);
-    unlink(temp.c_str());
-    errno = e;
-    fail(what);
-  };
-  // The mode a new file would get, or the old file's.
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (fchmod(fd, mode) != 0) give_up("chmod");
-  if (!write_all(fd, bytes)) give_up("write");
-  if (fsync(fd) != 0) give_up("sync");
-  if (close(fd) != 0) {
-    const int e = errno;
-    unlink(temp.c_str());
-    errno = e;
-    fail("close");
-  }
-  if (rename(temp.c_str(), target.c_str()) != 0) {
-    const int e = errno;
-    unlink(temp.c_str());
-    errno = e;
-    fail("rename");
-  }
+  if (!file.open_file(path)) fail("open");
+  file.put_bytes(bytes.data(), bytes.size());
+  // The exit removes a temporary nobody committed.
+  if (!file.flush()) fail("write");
+  if (!file.close()) fail("close");
 }
 
 int run_plot(int argc, char** argv) {

@@ -309,9 +309,14 @@ TEST_F(Replace, OwnStandardStreamsAreNeverReopened) {
     if (!f.open_file("/dev/stderr")) zan::terminate_process(7);
     f.line("to standard error");
     if (!f.close()) zan::terminate_process(6);
+    // Bytes that are no text get no line end, even through out().
+    if (!f.open_file("/dev/stdout")) zan::terminate_process(5);
+    f.put_bytes("\x89PNG", 4);
+    if (!f.close()) zan::terminate_process(4);
+    zan::out().put("after");
   });
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "first\nsecond\nthird\n");
+  EXPECT_EQ(r.out, "first\nsecond\nthird\n\x89PNGafter");
   EXPECT_EQ(r.err, "to standard error\n");
 }
 
@@ -344,14 +349,14 @@ TEST_F(Replace, ReadOnlyFileAndUnwritableFolder) {
     zan::out().line(write_file(ro, "x", &err) ? "ro written" : std::string("ro: ") + std::strerror(err));
     // No temporary can go beside it: the file is written in place.
     zan::out().line(write_file(inside, "new\n", &err) ? "inside written"
-                                                       : std::string("inside: ") + std::strerror(err));
+                                                      : std::string("inside: ") + std::strerror(err));
     zan::out().line(write_file(locked + "b.txt", "x", &err) ? "b written"
                                                             : std::string("b: ") + std::strerror(err));
   });
   chmod(locked.c_str(), 0755);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, std::string("ro: ") + std::strerror(EACCES) + "\ninside written\nb: " + std::strerror(EACCES) +
-                       "\n");
+  EXPECT_EQ(r.out, std::string("ro: ") + std::strerror(EACCES) +
+                       "\ninside written\nb: " + std::strerror(EACCES) + "\n");
   EXPECT_EQ(slurp(ro), "keep me\n");
   EXPECT_EQ(slurp(inside), "new\n");
   EXPECT_EQ(entries(locked), std::set<std::string>{"a.txt"});
@@ -428,9 +433,7 @@ TEST(ProcessExit, MessagesStartWithTheProgramName) {
 }
 
 TEST(Memory, ExhaustedMemoryNamesTheBytes) {
-  auto r = zan::test::run_in_child([] {
-    (void)zan::obtain_memory(std::size_t{1} << 62, 6);
-  });
+  auto r = zan::test::run_in_child([] { (void)zan::obtain_memory(std::size_t{1} << 62, 6); });
   EXPECT_EQ(r.status, 6);
   // (A sanitizer may add its own warning before the message.)
   const std::string want = "error: could not obtain 4611686018427387904 bytes of memory\n";

@@ -114,7 +114,8 @@ TEST_F(HartabPlot, ReplacesARegularFileWhole) {
   auto bad = plot(path, "1 x 3\n");
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(slurp(path), "old contents");
-  // A symbolic link keeps pointing at the picture.
+  // A symbolic link keeps pointing at the picture (the file it names is
+  // written in place, as the file writer writes every link).
   const std::string link = (dir_ / "link.png").string();
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
   auto r = plot(link, input_);
@@ -140,9 +141,7 @@ TEST_F(HartabPlot, FailuresAreReportedAndLeaveNoFile) {
   auto r = plot(missing, input_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("hartab-plot: cannot write " + missing + ": cannot create a temporary file in ", 0),
-            0u)
-      << r.err;
+  EXPECT_EQ(r.err, "hartab-plot: cannot write " + missing + ": open: No such file or directory\n");
   EXPECT_TRUE(listing().empty());
   auto none = zan::test::run_program(ZAN_HARTAB_PLOT_PATH, {"--hmax", "1"}, input_);
   EXPECT_EQ(none.status, 1);
