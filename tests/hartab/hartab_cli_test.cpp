@@ -191,38 +191,8 @@ TEST(Hartab, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
   EXPECT_EQ(m.err.rfind("hartab: hmax 20 needs ", 0), 0u) << m.err;
 }
 
-// What the program shows on a terminal: its standard error is a
-// pseudo-terminal, whose bytes come back as the result's standard output
-// (status 90 when the machine has no pseudo-terminals).
 zan::test::ChildResult progress_on_terminal(const std::vector<std::string>& args, std::string_view input) {
-  return zan::test::run_in_child(
-      [&] {
-        int m = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) _exit(90);
-        int s = open(ptsname(m), O_RDWR | O_NOCTTY);
-        if (s < 0) _exit(90);
-        pid_t pid = fork();
-        if (pid == 0) {
-          dup2(s, 2);
-          int null = open("/dev/null", O_WRONLY);
-          dup2(null, 1);
-          std::vector<std::string> a{ZAN_HARTAB_PATH};
-          a.insert(a.end(), args.begin(), args.end());
-          std::vector<char*> argv;
-          for (auto& x : a) argv.push_back(x.data());
-          argv.push_back(nullptr);
-          execv(ZAN_HARTAB_PATH, argv.data());
-          _exit(99);
-        }
-        int ws = 0;
-        waitpid(pid, &ws, 0);
-        close(s);
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(m, buf, sizeof buf)) > 0)
-          zan::out().put(std::string_view(buf, static_cast<std::size_t>(n)));
-      },
-      input);
+  return zan::test::run_program_on_terminal(ZAN_HARTAB_PATH, args, input);
 }
 
 TEST(Hartab, ProgressCountsEveryLeftOutSample) {
@@ -242,12 +212,10 @@ TEST(Hartab, FailedStandardOutputIsNotSuccess) {
     int fd = open("/dev/full", O_WRONLY);
     dup2(fd, 1);
     close(fd);
-    const char* argv[] = {ZAN_HARTAB_PATH, nullptr};
     int in = open(zan::test::source_path("examples/torsion_map.dat").c_str(), O_RDONLY);
     dup2(in, 0);
     close(in);
-    execv(ZAN_HARTAB_PATH, const_cast<char**>(argv));
-    _exit(99);
+    zan::test::exec_program(ZAN_HARTAB_PATH, {});
   });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "hartab: standard output could not be written: No space left on device\n");

@@ -161,6 +161,15 @@ TEST_F(HartabPlot, InputIsReadAsHartabReadsIt) {
   EXPECT_TRUE(read_png(path).ok);
 }
 
+TEST_F(HartabPlot, ProgressCarriesItsName) {
+  const std::string path = (dir_ / "map.png").string();
+  const auto t = zan::test::run_program_on_terminal(ZAN_HARTAB_PLOT_PATH,
+                                                    {"--hmax", "1", "--wt", "0", "-p", path}, input_);
+  if (t.status == 90) GTEST_SKIP() << "no pseudo-terminal";
+  EXPECT_NE(t.out.find("hartab-plot: solving done in "), std::string::npos) << t.out;
+  EXPECT_EQ(t.out.find("hartab:"), std::string::npos) << t.out;
+}
+
 TEST_F(HartabPlot, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";

@@ -2,7 +2,9 @@
 // its lists, and the program's table and refusals.
 #include "hartab/scan.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -235,6 +237,25 @@ TEST(HartabScan, RefusalsBeforeAnyOutput) {
   auto marked = scan({}, "\xef\xbb\xbf" + samples);
   EXPECT_EQ(marked.status, 0) << marked.err;
   EXPECT_EQ(marked.out, scan({}, samples).out);
+}
+
+TEST(HartabScan, ProgressAndBaseMessagesCarryItsName) {
+  const std::string samples = "10 20 1\n30 -40 2\n-50 60 3\n";
+  const auto t = zan::test::run_program_on_terminal(ZAN_HARTAB_SCAN_PATH, {"--hmax", "0-1"}, samples);
+  if (t.status == 90) GTEST_SKIP() << "no pseudo-terminal";
+  EXPECT_NE(t.out.find("hartab-scan: scanning hmax and wt 2 of 2"), std::string::npos) << t.out;
+  EXPECT_EQ(t.out.find("hartab:"), std::string::npos) << t.out;
+  if (access("/dev/full", W_OK) != 0) return;
+  auto r = zan::test::run_in_child(
+      [] {
+        int fd = open("/dev/full", O_WRONLY);
+        dup2(fd, 1);
+        close(fd);
+        zan::test::exec_program(ZAN_HARTAB_SCAN_PATH, {});
+      },
+      samples);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hartab-scan: standard output could not be written: No space left on device\n");
 }
 
 TEST(HartabScan, MemoryLimitsEndWithAMessageBeforeAnyOutput) {

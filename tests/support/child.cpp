@@ -170,15 +170,45 @@ ChildResult run_program_limited(const std::string& prog, std::uint64_t kbytes,
         rlimit rl{kbytes * 1024, kbytes * 1024};
         setrlimit(RLIMIT_AS, &rl);
         setenv("OMP_NUM_THREADS", "1", 1);
-        std::vector<std::string> a{prog};
-        a.insert(a.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& s : a) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        execv(prog.c_str(), argv.data());
-        _exit(99);
+        exec_program(prog, args);
       },
       input);
+}
+
+ChildResult run_program_on_terminal(const std::string& prog, const std::vector<std::string>& args,
+                                    std::string_view input) {
+  return run_in_child(
+      [&] {
+        int m = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) _exit(90);
+        int s = open(ptsname(m), O_RDWR | O_NOCTTY);
+        if (s < 0) _exit(90);
+        pid_t pid = fork();
+        if (pid == 0) {
+          dup2(s, 2);
+          int null = open("/dev/null", O_WRONLY);
+          dup2(null, 1);
+          exec_program(prog, args);
+        }
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        close(s);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(m, buf, sizeof buf)) > 0)
+          zan::out().put(std::string_view(buf, static_cast<std::size_t>(n)));
+      },
+      input);
+}
+
+void exec_program(const std::string& prog, const std::vector<std::string>& args) {
+  std::vector<std::string> a{prog};
+  a.insert(a.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& x : a) argv.push_back(x.data());
+  argv.push_back(nullptr);
+  execv(prog.c_str(), argv.data());
+  _exit(99);
 }
 
 std::string source_path(std::string_view relative) {

@@ -39,6 +39,17 @@ ChildResult run_program(const std::string& prog, const std::vector<std::string>&
 ChildResult run_program_limited(const std::string& prog, std::uint64_t kbytes,
                                 const std::vector<std::string>& args, std::string_view input = {});
 
+// What a program shows on a terminal: its standard error is a
+// pseudo-terminal, whose bytes come back as the result's `out` (its standard
+// output goes to /dev/null); status 90 when the machine has no
+// pseudo-terminals.
+ChildResult run_program_on_terminal(const std::string& prog, const std::vector<std::string>& args,
+                                    std::string_view input = {});
+
+// Inside a child (run_in_child): replaces it by `prog` with `args`; the
+// child ends with status 99 when the program cannot start.
+[[noreturn]] void exec_program(const std::string& prog, const std::vector<std::string>& args);
+
 // A file shipped in the source tree, by its path from the root.
 std::string source_path(std::string_view relative);
 
