@@ -10,12 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "hartab/plot_layout.hpp"
 #include "tests/support/child.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -45,17 +45,11 @@ Picture read_png(const std::string& path) {
   return p;
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class HartabPlot : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "hartab_plot_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = zan::test::make_temp_folder("hartab_plot");
+    ASSERT_FALSE(dir_.empty());
     // f = cos a on a grid 15 degrees off the round angles, fitted exactly
     // at order 1 without restraint.
     for (int a = -165; a < 180; a += 30)
@@ -113,7 +107,7 @@ TEST_F(HartabPlot, ReplacesARegularFileWhole) {
   // A refusal leaves the old file as it was.
   auto bad = plot(path, "1 x 3\n");
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(slurp(path), "old contents");
+  EXPECT_EQ(zan::test::file_bytes(path), "old contents");
   // A symbolic link keeps pointing at the picture (the file it names is
   // written in place, as the file writer writes every link).
   const std::string link = (dir_ / "link.png").string();
