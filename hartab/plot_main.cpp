@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cla/cla.hpp"
+#include "hartab/crossval.hpp"
 #include "hartab/fourier.hpp"
 #include "hartab/plot_layout.hpp"
 #include "hartab/progress.hpp"
@@ -23,7 +24,6 @@
 #include "library/base/parallel.hpp"
 #include "library/base/process.hpp"
 #include "library/math/inverse.hpp"
-#include "library/math/matmul.hpp"
 #include "zan/fourier_table.hpp"
 
 namespace {
@@ -141,11 +141,8 @@ std::vector<double> fit(const std::vector<Sample>& samples, std::int32_t hmax, f
                    threads);
   progress.end();
   progress.begin("solving", 1);
-  math::inverse(second, inverted, n, threads);
-  math::matmul8(first, 1, static_cast<int>(n), inverted, static_cast<int>(n), static_cast<int>(n),
-                answer.data());
+  solve(second, inverted, first, answer.data(), n, threads);
   progress.end();
-  for (double& x : answer) x = -x;
   release_memory(inverted);
   release_memory(second);
   release_memory(first);
@@ -250,12 +247,10 @@ int run_plot(int argc, char** argv) {
   using namespace zan::cla;
   cla_set_command_line(argc, argv);
   cla_init();
-  cla_register("-h", "--hmax", "maximal Fourier coefficient index", cla_kind_integer, "0");
-  cla_register("-w", "--wt", "weight for Maximum Entropy restraint", cla_kind_float, "1.0");
+  declare_order_and_weight();
   cla_register("-p", "--png", "picture file to write (PNG)", cla_kind_character, "");
   cla_validate(kProgram);
-  auto stray = cla_free_arguments();
-  if (!stray.empty()) refuse("unexpected argument \"" + stray.front() + "\" (see hartab-plot --help)", 6);
+  refuse_stray_arguments(kProgram);
   std::int32_t hmax = 0;
   float wt = 1.0f;
   FixedText<80> png;
@@ -265,7 +260,7 @@ int run_plot(int argc, char** argv) {
   const std::string path(png.trimmed());
   if (path.empty()) refuse("no picture file given (-p FILE)");
   if (path.size() >= 80) refuse("the picture file name is 80 characters or more; give at most 79");
-  if (hmax < 0) refuse("hmax must be 0 or more, not " + std::to_string(hmax));
+  check_order(hmax);
   const std::int64_t n = coefficients_or_refuse(hmax);
   const std::vector<Sample> samples = read_samples_or_refuse();
   const int threads = default_thread_count();

@@ -39,8 +39,7 @@ Options read_options(int argc, char** argv) {
   using namespace zan::cla;
   cla_set_command_line(argc, argv);
   cla_init();
-  cla_register("-h", "--hmax", "maximal Fourier coefficient index", cla_kind_integer, "0");
-  cla_register("-w", "--wt", "weight for Maximum Entropy restraint", cla_kind_float, "1.0");
+  declare_order_and_weight();
   cla_register("-c", "--ccv", "complete cross-validate the result", cla_kind_flag, ".false.");
   cla_register("-s", "--start", "example to start with (useful for restarts", cla_kind_integer, "1");
   cla_register("-n", "--count", "number of examples to leave out from start", cla_kind_integer, "all");
@@ -50,13 +49,8 @@ Options read_options(int argc, char** argv) {
   cla_get_float_r4("-w", o.wt);
   cla_get_int_i4("-s", o.start);
   cla_get_flag("-c", o.ccv);
-  // The tool takes no positional argument: a stray one is a misspelt key or
-  // a misplaced value, and ignoring it would fit with the wrong options.
-  auto stray = cla_free_arguments();
-  if (!stray.empty()) {
-    refuse("unexpected argument \"" + stray.front() + "\" (see hartab --help)", 6);
-  }
-  if (o.hmax < 0) refuse("hmax must be 0 or more, not " + std::to_string(o.hmax));
+  refuse_stray_arguments("hartab");
+  check_order(o.hmax);
   if (o.ccv && o.start < 1) {
     refuse("start must be 1 or more with --ccv, not " + std::to_string(o.start));
   }

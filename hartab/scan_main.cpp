@@ -55,10 +55,7 @@ int run_scan(int argc, char** argv) {
                "0");
   cla_register("-w", "--wt", "weights for Maximum Entropy restraint, a list", cla_kind_character, "1.0");
   cla_validate(kProgram);
-  auto stray = cla_free_arguments();
-  if (!stray.empty()) {
-    refuse("unexpected argument \"" + stray.front() + "\" (see hartab-scan --help)", 6);
-  }
+  refuse_stray_arguments(kProgram);
   std::vector<std::int32_t> orders;
   std::vector<float> weights;
   std::vector<std::string> wtexts;

@@ -8,6 +8,7 @@
 #include <exception>
 #include <new>
 
+#include "cla/cla.hpp"
 #include "hartab/input.hpp"
 #include "library/base/output.hpp"
 #include "library/base/process.hpp"
@@ -70,6 +71,22 @@ void check_memory_or_refuse(const std::string& what, std::uint64_t bytes,
     return std::string(buf);
   };
   refuse(what + " needs " + mb(bytes) + " of memory, but only " + mb(*available) + " are available");
+}
+
+void declare_order_and_weight() {
+  cla::cla_register("-h", "--hmax", "maximal Fourier coefficient index", cla::cla_kind_integer, "0");
+  cla::cla_register("-w", "--wt", "weight for Maximum Entropy restraint", cla::cla_kind_float, "1.0");
+}
+
+void refuse_stray_arguments(std::string_view program) {
+  const auto stray = cla::cla_free_arguments();
+  if (!stray.empty()) {
+    refuse("unexpected argument \"" + stray.front() + "\" (see " + std::string(program) + " --help)", 6);
+  }
+}
+
+void check_order(std::int32_t hmax) {
+  if (hmax < 0) refuse("hmax must be 0 or more, not " + std::to_string(hmax));
 }
 
 int run_guarded(int (*body)(int, char**), int argc, char** argv) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hartab/fourier.hpp"
@@ -37,6 +38,17 @@ std::int64_t coefficients_or_refuse(std::int32_t hmax);
 // and less than `bytes`.
 void check_memory_or_refuse(const std::string& what, std::uint64_t bytes,
                             std::optional<std::uint64_t> available = available_memory());
+
+// Registers --hmax (-h) and --wt (-w) as hartab declares them: one order,
+// one restraint weight.
+void declare_order_and_weight();
+// After cla_validate: none of the programs takes a positional argument, so
+// a stray one (a misspelt key or a misplaced value, which ignored would run
+// with the wrong options) ends with status 6 and
+// "unexpected argument "X" (see <program> --help)".
+void refuse_stray_arguments(std::string_view program);
+// Refuses "hmax must be 0 or more, not H" for a negative order.
+void check_order(std::int32_t hmax);
 
 // Runs a program's body; an exception that escapes it (a failed small
 // allocation that no check could foresee) ends with "<program>: not enough
