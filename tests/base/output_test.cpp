@@ -347,9 +347,7 @@ TEST(ProcessExit, FailedStandardOutputIsNotSuccess) {
   // Standard output on a full device: the exit says so and fails.
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   auto r = zan::test::run_in_child([] {
-    int fd = open("/dev/full", O_WRONLY);
-    dup2(fd, 1);
-    close(fd);
+    zan::test::stdout_to_full_device();
     zan::out().line("lost");
     zan::terminate_process(0);
   });
@@ -357,9 +355,7 @@ TEST(ProcessExit, FailedStandardOutputIsNotSuccess) {
   EXPECT_NE(r.err.find("standard output could not be written"), std::string::npos) << r.err;
   // A failure status stays what it was.
   auto r6 = zan::test::run_in_child([] {
-    int fd = open("/dev/full", O_WRONLY);
-    dup2(fd, 1);
-    close(fd);
+    zan::test::stdout_to_full_device();
     zan::out().line("lost");
     zan::terminate_process(6);
   });
@@ -368,11 +364,7 @@ TEST(ProcessExit, FailedStandardOutputIsNotSuccess) {
 
 TEST(ProcessExit, ClosedPipeIsNotSuccess) {
   auto r = zan::test::run_in_child([] {
-    int p[2];
-    if (pipe(p) != 0) zan::terminate_process(9);
-    close(p[0]);
-    dup2(p[1], 1);
-    close(p[1]);
+    zan::test::stdout_to_closed_pipe();
     zan::out().line("nobody reads this");
     zan::terminate_process(0);
   });
@@ -382,11 +374,7 @@ TEST(ProcessExit, ClosedPipeIsNotSuccess) {
 
 TEST(ProcessExit, MessagesStartWithTheProgramName) {
   auto pipe_closed = [] {
-    int p[2];
-    if (pipe(p) != 0) zan::terminate_process(9);
-    close(p[0]);
-    dup2(p[1], 1);
-    close(p[1]);
+    zan::test::stdout_to_closed_pipe();
     zan::out().line("nobody reads this");
   };
   auto r = zan::test::run_in_child([&] {

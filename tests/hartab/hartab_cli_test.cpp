@@ -209,9 +209,7 @@ TEST(Hartab, FailedStandardOutputIsNotSuccess) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   // The program itself, with standard output on a full device.
   auto r = zan::test::run_in_child([] {
-    int fd = open("/dev/full", O_WRONLY);
-    dup2(fd, 1);
-    close(fd);
+    zan::test::stdout_to_full_device();
     int in = open(zan::test::source_path("examples/torsion_map.dat").c_str(), O_RDONLY);
     dup2(in, 0);
     close(in);

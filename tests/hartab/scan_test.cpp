@@ -2,7 +2,6 @@
 // its lists, and the program's table and refusals.
 #include "hartab/scan.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -248,9 +247,7 @@ TEST(HartabScan, ProgressAndBaseMessagesCarryItsName) {
   if (access("/dev/full", W_OK) != 0) return;
   auto r = zan::test::run_in_child(
       [] {
-        int fd = open("/dev/full", O_WRONLY);
-        dup2(fd, 1);
-        close(fd);
+        zan::test::stdout_to_full_device();
         zan::test::exec_program(ZAN_HARTAB_SCAN_PATH, {});
       },
       samples);

@@ -211,6 +211,20 @@ void exec_program(const std::string& prog, const std::vector<std::string>& args)
   _exit(99);
 }
 
+void stdout_to_full_device() {
+  int fd = open("/dev/full", O_WRONLY);
+  dup2(fd, 1);
+  close(fd);
+}
+
+void stdout_to_closed_pipe() {
+  int p[2];
+  if (pipe(p) != 0) _exit(98);
+  close(p[0]);
+  dup2(p[1], 1);
+  close(p[1]);
+}
+
 std::string source_path(std::string_view relative) {
   std::string s = ZAN_SOURCE_DIR;
   s += '/';

@@ -50,6 +50,11 @@ ChildResult run_program_on_terminal(const std::string& prog, const std::vector<s
 // child ends with status 99 when the program cannot start.
 [[noreturn]] void exec_program(const std::string& prog, const std::vector<std::string>& args);
 
+// Inside a child: standard output onto /dev/full, where every write fails
+// with ENOSPC, or onto a pipe whose reading end is closed (EPIPE).
+void stdout_to_full_device();
+void stdout_to_closed_pipe();
+
 // A file shipped in the source tree, by its path from the root.
 std::string source_path(std::string_view relative);
 
