@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/base/output.hpp"
+#include "tests/hartab/big_input.hpp"
 #include "tests/support/child.hpp"
 
 namespace {
@@ -174,10 +175,7 @@ TEST(Hartab, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
-  // 10^6 samples, 27 MB of text: the text outgrows the limit while it is read.
-  std::string big;
-  big.reserve(27'000'000);
-  for (int i = 0; i < 1'000'000; ++i) big += "123.456 -98.765 1.2345678\n";
+  const std::string big = zan::test::million_samples();  // outgrows the limit while it is read
   auto r = run_hartab_limited(40000, {}, big);
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.signaled);

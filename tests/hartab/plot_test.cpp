@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hartab/plot_layout.hpp"
+#include "tests/hartab/big_input.hpp"
 #include "tests/support/child.hpp"
 #include "tests/support/files.hpp"
 
@@ -169,9 +170,7 @@ TEST_F(HartabPlot, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
   const std::string path = (dir_ / "map.png").string();
-  std::string big;
-  big.reserve(27'000'000);
-  for (int i = 0; i < 1'000'000; ++i) big += "123.456 -98.765 1.2345678\n";
+  const std::string big = zan::test::million_samples();  // outgrows the limit while it is read
   auto r = zan::test::run_program_limited(ZAN_HARTAB_PLOT_PATH, 40000, {"-p", path}, big);
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.signaled);

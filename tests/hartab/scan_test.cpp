@@ -14,6 +14,7 @@
 #include "hartab/fourier.hpp"
 #include "library/math/inverse.hpp"
 #include "library/math/matmul.hpp"
+#include "tests/hartab/big_input.hpp"
 #include "tests/support/child.hpp"
 
 namespace {
@@ -259,10 +260,7 @@ TEST(HartabScan, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
-  // 27 MB of text outgrow the limit while they are read.
-  std::string big;
-  big.reserve(27'000'000);
-  for (int i = 0; i < 1'000'000; ++i) big += "123.456 -98.765 1.2345678\n";
+  const std::string big = zan::test::million_samples();  // outgrows the limit while it is read
   auto r = zan::test::run_program_limited(ZAN_HARTAB_SCAN_PATH, 40000, {}, big);
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.signaled);
