@@ -21,7 +21,12 @@ struct ChildResult {
 // Runs f in a child process.  Everything is flushed before the fork; the
 // child's standard streams are pipes; when f returns, the child ends through
 // the normal process exit with status 0.  The child never runs the leak
-// checker.  Do not call it while other threads are running.
+// checker.  The child holds only the calling thread, so call it when no
+// other thread is inside a call that may hold a lock (a parallel_for or
+// Team still running, a thread the test started itself): the child would
+// inherit that lock held for ever.  The workers of the process-wide pool
+// may be alive: between calls they sleep holding nothing, and a forked
+// child starts with an empty pool of its own, so f may use the pool too.
 ChildResult run_in_child(const std::function<void()>& f, std::string_view input = {});
 
 // Runs the built hartab program with the given arguments (not counting its
