@@ -16,6 +16,7 @@
 #include "cla/cla.hpp"
 #include "hartab/crossval.hpp"
 #include "hartab/fourier.hpp"
+#include "hartab/plan.hpp"
 #include "hartab/plot_layout.hpp"
 #include "hartab/progress.hpp"
 #include "hartab/tool.hpp"
@@ -23,7 +24,6 @@
 #include "library/base/output.hpp"
 #include "library/base/parallel.hpp"
 #include "library/base/process.hpp"
-#include "library/math/inverse.hpp"
 #include "zan/fourier_table.hpp"
 
 namespace {
@@ -263,12 +263,11 @@ int run_plot(int argc, char** argv) {
   check_order(hmax);
   const std::int64_t n = coefficients_or_refuse(hmax);
   const std::vector<Sample> samples = read_samples_or_refuse();
-  const int threads = default_thread_count();
-  const std::uint64_t nm = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n) * 8;
+  // The workers start before anything is obtained, and the check counts
+  // those that did, as hartab's does.
+  const int threads = start_workers(default_thread_count());
   check_memory_or_refuse("hmax " + std::to_string(hmax),
-                         2 * nm + 16 * static_cast<std::uint64_t>(n) +
-                             std::max<std::uint64_t>(calc_derivatives_work_bytes(hmax, threads),
-                                                     math::inverse_work_bytes(n, threads)));
+                         full_fit_bytes(hmax, threads, threads, started_workers()));
   const std::vector<double> c = fit(samples, hmax, wt, n, threads);
   const FourierTable f(c.data(), c.size(), hmax);
   Image img;
