@@ -67,8 +67,10 @@ int run_scan(int argc, char** argv) {
   const std::int64_t n = coefficients_or_refuse(top);
   const std::vector<Sample> samples = read_samples_or_refuse();
   const std::int64_t N = static_cast<std::int64_t>(samples.size());
-  const int threads = default_thread_count();
-  check_memory_or_refuse("hmax " + std::to_string(top), scan_bytes(N, top, threads));
+  // The workers start before anything is obtained, and the check counts
+  // those that did, as hartab's does.
+  const int threads = start_workers(default_thread_count());
+  check_memory_or_refuse("hmax " + std::to_string(top), scan_bytes(N, top, threads, started_workers()));
 
   const std::size_t nv = static_cast<std::size_t>(n), nm = nv * nv, ns = static_cast<std::size_t>(N);
   double* first = obtain_array<double>(nv);
