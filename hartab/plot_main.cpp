@@ -3,7 +3,6 @@
 // samples as dots, a labelled colour bar and axis ticks every 60 degrees.
 // Nothing goes to standard output unless the picture's name is it.
 #include <png.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <array>
@@ -242,8 +241,7 @@ void write_picture(const std::string& path, const std::vector<unsigned char>& by
 }
 
 int run_plot(int argc, char** argv) {
-  set_program_name(kProgram);
-  signal(SIGPIPE, SIG_IGN);
+  start_program(kProgram);
   using namespace zan::cla;
   cla_set_command_line(argc, argv);
   cla_init();

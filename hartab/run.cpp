@@ -1,7 +1,5 @@
 #include "hartab/run.hpp"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -71,9 +69,7 @@ void check_options(int argc, char** argv) {
 }
 
 int run(int argc, char** argv) {
-  set_program_name("hartab");
-  // A closed pipe is a write error to report, not a silent death.
-  signal(SIGPIPE, SIG_IGN);
+  start_program("hartab");
   const Options opt = read_options(argc, argv);
 
   const std::int64_t n = coefficients_or_refuse(opt.hmax);

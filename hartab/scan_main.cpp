@@ -1,6 +1,5 @@
 // hartab-scan: the leave-one-out error of every pair of orders and weights
 // listed, so that a fit's hmax and wt can be chosen before the long run.
-#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,8 +45,7 @@ void put_row(std::string& s, std::int32_t hmax, const std::string& wt, const Loo
 }
 
 int run_scan(int argc, char** argv) {
-  set_program_name(kProgram);
-  signal(SIGPIPE, SIG_IGN);
+  start_program(kProgram);
   using namespace zan::cla;
   cla_set_command_line(argc, argv);
   cla_init();

@@ -1,5 +1,6 @@
 #include "hartab/tool.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,11 @@
 #include "library/base/process.hpp"
 
 namespace zan::hartab {
+
+void start_program(std::string_view name) {
+  set_program_name(name);
+  signal(SIGPIPE, SIG_IGN);
+}
 
 void refuse(const std::string& message, int status) {
   err_line(message_prefix() + message);

@@ -15,6 +15,11 @@
 
 namespace zan::hartab {
 
+// What every program does first: names itself (set_program_name) and takes
+// a closed pipe on its output for a write error to report, not a silent
+// death (SIGPIPE ignored).
+void start_program(std::string_view name);
+
 // "<program>: <message>" on standard error (the name set with
 // set_program_name), then the end with `status`.
 [[noreturn]] void refuse(const std::string& message, int status = 1);
