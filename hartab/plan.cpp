@@ -59,19 +59,30 @@ int fit_team_limit(std::int64_t n) {
   return static_cast<int>(std::clamp<std::int64_t>(n / kSolveRowsPerThread, 1, 1 << 16));
 }
 
+std::uint64_t full_fit_bytes(int hmax, int build_threads, int solve_threads, int workers) {
+  const std::int64_t n = order(hmax);
+  const std::uint64_t un = static_cast<std::uint64_t>(n);
+  const std::uint64_t vec = mul(un, sizeof(double));
+  const std::uint64_t mat = mul(mul(un, un), sizeof(double));
+  const std::uint64_t work = std::max<std::uint64_t>(calc_derivatives_work_bytes(hmax, build_threads),
+                                                     math::inverse_work_bytes(n, solve_threads));
+  return add(add(add(mul(2, vec), mul(2, mat)), work),
+             mul(static_cast<std::uint64_t>(workers), kWorkerStackBytes));
+}
+
 std::uint64_t run_bytes(int hmax, std::int64_t fits, const FitPlan& plan, int workers) {
   const std::int64_t n = order(hmax);
   const std::uint64_t un = static_cast<std::uint64_t>(n);
   const std::uint64_t vec = mul(un, sizeof(double));
   const std::uint64_t mat = mul(mul(un, un), sizeof(double));
+  // The full fit alone works on a copy of the equations it keeps.
+  if (fits <= 0) return add(full_fit_bytes(hmax, plan.build_threads, plan.solve_threads, workers), mat);
   // first, second and answer throughout.
   std::uint64_t need = add(add(vec, vec), mat);
   // The full fit works in the first lane's matrix and inverse.
   const std::uint64_t full_work = std::max<std::uint64_t>(
       calc_derivatives_work_bytes(hmax, plan.build_threads), math::inverse_work_bytes(n, plan.solve_threads));
   need = add(need, full_work);
-  if (fits <= 0)
-    return add(add(need, mul(2, mat)), mul(static_cast<std::uint64_t>(workers), kWorkerStackBytes));
   // A lane: gradient, matrix, inverse, answer, the downdate's basis values
   // (4-byte values, their -2 b in 8 bytes, the frequencies) and the
   // inversion's storage.

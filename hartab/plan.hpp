@@ -37,6 +37,14 @@ FitPlan plan_fits(int hmax, std::int64_t N, std::int64_t fits, int threads, int 
 // the full fit alone.
 std::uint64_t run_bytes(int hmax, std::int64_t fits, const FitPlan& plan, int workers);
 
+// Bytes one fit of order hmax alone obtains (hartab-plot's): the gradient,
+// the matrix, its inverse and the answer, the build's storage on
+// `build_threads` or the inversion's on `solve_threads` (whichever is
+// larger), and the stacks of `workers` workers; saturates at 2^64 - 1.
+// run_bytes with fits = 0 is this and the equations hartab keeps beside the
+// matrix it inverts.
+std::uint64_t full_fit_bytes(int hmax, int build_threads, int solve_threads, int workers);
+
 // Threads that pay inside one fit of order n: the elimination's panels and
 // row ranges must stay large against the cost of a barrier.
 int fit_team_limit(std::int64_t n);

@@ -1,34 +1,28 @@
 // hartab-plot: the fitted surface as a PNG picture.  It fits as hartab
 // does and draws f over both angles with the viridis colour scale, the
 // samples as dots, a labelled colour bar and axis ticks every 60 degrees.
-// Nothing goes to standard output.
-#include <fcntl.h>
+// Nothing goes to standard output unless the picture's name is it.
 #include <png.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "cla/cla.hpp"
+#include "hartab/crossval.hpp"
 #include "hartab/fourier.hpp"
+#include "hartab/plan.hpp"
 #include "hartab/plot_layout.hpp"
 #include "hartab/progress.hpp"
 #include "hartab/tool.hpp"
 #include "library/base/format.hpp"
+#include "library/base/output.hpp"
 #include "library/base/parallel.hpp"
 #include "library/base/process.hpp"
-#include "library/math/inverse.hpp"
-#include "library/math/matmul.hpp"
 #include "zan/fourier_table.hpp"
 
 namespace {
@@ -38,8 +32,6 @@ using namespace zan::hartab;
 using namespace zan::hartab::plot;
 
 constexpr std::string_view kProgram = "hartab-plot";
-
-[[noreturn]] void refuse(const std::string& message, int status = 1) { refuse_as(kProgram, message, status); }
 
 struct Rgb {
   std::uint8_t r, g, b;
@@ -148,11 +140,8 @@ std::vector<double> fit(const std::vector<Sample>& samples, std::int32_t hmax, f
                    threads);
   progress.end();
   progress.begin("solving", 1);
-  math::inverse(second, inverted, n, threads);
-  math::matmul8(first, 1, static_cast<int>(n), inverted, static_cast<int>(n), static_cast<int>(n),
-                answer.data());
+  solve(second, inverted, first, answer.data(), n, threads);
   progress.end();
-  for (double& x : answer) x = -x;
   release_memory(inverted);
   release_memory(second);
   release_memory(first);
@@ -235,90 +224,31 @@ std::vector<unsigned char> encode(const Image& img) {
   return bytes;
 }
 
-bool write_all(int fd, const std::vector<unsigned char>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
-// A regular file (or a new name) is written to a temporary beside it and
-// renamed into place, so that a failure leaves the old file or none; any
-// other existing name (a device, a pipe) is written directly, never
-// replaced.  A symbolic link to a regular file replaces the file it names.
+// Through the one file writer: a regular file or a new name is replaced
+// only once the whole picture is written and closed, so a failure leaves the
+// old file or none; anything else (a device, a pipe, a link) is written in
+// place.
 void write_picture(const std::string& path, const std::vector<unsigned char>& bytes) {
-  auto fail = [&](const std::string& what) {
-    refuse("cannot write " + path + ": " + what + ": " + std::strerror(errno));
+  Output file(-1);
+  auto fail = [&](const char* what) {
+    refuse("cannot write " + path + ": " + what + ": " + std::strerror(file.error_number()));
   };
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) fail("open");
-    if (!write_all(fd, bytes)) fail("write");
-    if (close(fd) != 0) fail("close");
-    return;
-  }
-  std::string target = path;
-  const bool exists = stat(path.c_str(), &st) == 0;
-  if (exists) {
-    char real[PATH_MAX];
-    if (realpath(path.c_str(), real) != nullptr) target = real;
-  }
-  const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string() : dir) + ".hartab-plot.XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) fail("cannot create a temporary file in " + dir);
-  auto give_up = [&](const std::string& what) {
-    const int e = errno;
-    close(fd);
-    unlink(temp.c_str());
-    errno = e;
-    fail(what);
-  };
-  // The mode a new file would get, or the old file's.
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (fchmod(fd, mode) != 0) give_up("chmod");
-  if (!write_all(fd, bytes)) give_up("write");
-  if (fsync(fd) != 0) give_up("sync");
-  if (close(fd) != 0) {
-    const int e = errno;
-    unlink(temp.c_str());
-    errno = e;
-    fail("close");
-  }
-  if (rename(temp.c_str(), target.c_str()) != 0) {
-    const int e = errno;
-    unlink(temp.c_str());
-    errno = e;
-    fail("rename");
-  }
+  if (!file.open_file(path)) fail("open");
+  file.put_bytes(bytes.data(), bytes.size());
+  // The exit removes a temporary nobody committed.
+  if (!file.flush()) fail("write");
+  if (!file.close()) fail("close");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  signal(SIGPIPE, SIG_IGN);
+int run_plot(int argc, char** argv) {
+  start_program(kProgram);
   using namespace zan::cla;
   cla_set_command_line(argc, argv);
   cla_init();
-  cla_register("-h", "--hmax", "maximal Fourier coefficient index", cla_kind_integer, "0");
-  cla_register("-w", "--wt", "weight for Maximum Entropy restraint", cla_kind_float, "1.0");
+  declare_order_and_weight();
   cla_register("-p", "--png", "picture file to write (PNG)", cla_kind_character, "");
   cla_validate(kProgram);
-  auto stray = cla_free_arguments();
-  if (!stray.empty()) refuse("unexpected argument \"" + stray.front() + "\" (see hartab-plot --help)", 6);
+  refuse_stray_arguments(kProgram);
   std::int32_t hmax = 0;
   float wt = 1.0f;
   FixedText<80> png;
@@ -328,15 +258,14 @@ int main(int argc, char** argv) {
   const std::string path(png.trimmed());
   if (path.empty()) refuse("no picture file given (-p FILE)");
   if (path.size() >= 80) refuse("the picture file name is 80 characters or more; give at most 79");
-  if (hmax < 0) refuse("hmax must be 0 or more, not " + std::to_string(hmax));
-  const std::int64_t n = coefficients_or_refuse(kProgram, hmax);
-  const std::vector<Sample> samples = read_samples_or_refuse(kProgram);
-  const int threads = default_thread_count();
-  const std::uint64_t nm = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n) * 8;
-  check_memory_or_refuse(kProgram, "hmax " + std::to_string(hmax),
-                         2 * nm + 16 * static_cast<std::uint64_t>(n) +
-                             std::max<std::uint64_t>(calc_derivatives_work_bytes(hmax, threads),
-                                                     math::inverse_work_bytes(n, threads)));
+  check_order(hmax);
+  const std::int64_t n = coefficients_or_refuse(hmax);
+  const std::vector<Sample> samples = read_samples_or_refuse();
+  // The workers start before anything is obtained, and the check counts
+  // those that did, as hartab's does.
+  const int threads = start_workers(default_thread_count());
+  check_memory_or_refuse("hmax " + std::to_string(hmax),
+                         full_fit_bytes(hmax, threads, threads, started_workers()));
   const std::vector<double> c = fit(samples, hmax, wt, n, threads);
   const FourierTable f(c.data(), c.size(), hmax);
   Image img;
@@ -344,3 +273,7 @@ int main(int argc, char** argv) {
   write_picture(path, encode(img));
   terminate_process(0);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_guarded(run_plot, argc, argv); }

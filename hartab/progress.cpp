@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "library/base/output.hpp"
+#include "library/base/process.hpp"
 
 namespace zan::hartab {
 
@@ -36,7 +37,7 @@ void Progress::begin(std::string what, std::int64_t steps) {
   what_ = std::move(what);
   steps_ = steps;
   start_ = last_ = std::chrono::steady_clock::now();
-  if (tty_) show("hartab: " + what_ + " ...");
+  if (tty_) show(message_prefix() + what_ + " ...");
 }
 
 void Progress::step(std::int64_t done) {
@@ -45,7 +46,7 @@ void Progress::step(std::int64_t done) {
   if (now - last_ < std::chrono::milliseconds(500) && done < steps_) return;
   last_ = now;
   double elapsed = std::chrono::duration<double>(now - start_).count();
-  std::string line = "hartab: " + what_ + " " + std::to_string(done) + " of " + std::to_string(steps_);
+  std::string line = message_prefix() + what_ + " " + std::to_string(done) + " of " + std::to_string(steps_);
   if (done > 0 && done < steps_) {
     double left = elapsed / static_cast<double>(done) * static_cast<double>(steps_ - done);
     line += ", about " + duration_text(left) + " left";
@@ -56,7 +57,7 @@ void Progress::step(std::int64_t done) {
 void Progress::end() {
   if (!tty_) return;
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  show("hartab: " + what_ + " done in " + duration_text(elapsed) + "\n");
+  show(message_prefix() + what_ + " done in " + duration_text(elapsed) + "\n");
 }
 
 }  // namespace zan::hartab

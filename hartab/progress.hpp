@@ -1,6 +1,7 @@
 // Progress of the long phases on standard error, only when it is a
 // terminal: a script's standard error stays clean, and standard output never
-// carries any of it.
+// carries any of it.  Its lines start with the program's name
+// (set_program_name).
 #pragma once
 
 #include <chrono>

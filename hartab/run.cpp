@@ -1,13 +1,6 @@
 #include "hartab/run.hpp"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -15,10 +8,10 @@
 #include "hartab/coefficient_list.hpp"
 #include "hartab/crossval.hpp"
 #include "hartab/fourier.hpp"
-#include "hartab/input.hpp"
 #include "hartab/memory.hpp"
 #include "hartab/plan.hpp"
 #include "hartab/progress.hpp"
+#include "hartab/tool.hpp"
 #include "library/base/format.hpp"
 #include "library/base/output.hpp"
 #include "library/base/parallel.hpp"
@@ -32,17 +25,6 @@ namespace {
 constexpr int kRefused = 1;     // nothing written: bad option, input or memory
 constexpr int kUnwritable = 3;  // written, but holding values a table cannot
 
-[[noreturn]] void refuse(const std::string& message, int status = kRefused) {
-  err_line("hartab: " + message);
-  terminate_process(status);
-}
-
-std::string megabytes(std::uint64_t bytes) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / 1e6);
-  return buf;
-}
-
 struct Options {
   std::int32_t hmax = 0;
   float wt = 1.0f;
@@ -55,25 +37,18 @@ Options read_options(int argc, char** argv) {
   using namespace zan::cla;
   cla_set_command_line(argc, argv);
   cla_init();
-  cla_register("-h", "--hmax", "maximal Fourier coefficient index", cla_kind_integer, "0");
-  cla_register("-w", "--wt", "weight for Maximum Entropy restraint", cla_kind_float, "1.0");
+  declare_order_and_weight();
   cla_register("-c", "--ccv", "complete cross-validate the result", cla_kind_flag, ".false.");
   cla_register("-s", "--start", "example to start with (useful for restarts", cla_kind_integer, "1");
-  cla_register("-n", "--count", "number of examples to leave out from start", cla_kind_integer,
-               "all");
+  cla_register("-n", "--count", "number of examples to leave out from start", cla_kind_integer, "all");
   cla_validate("hartab");
   Options o;
   cla_get_int_i4("-h", o.hmax);
   cla_get_float_r4("-w", o.wt);
   cla_get_int_i4("-s", o.start);
   cla_get_flag("-c", o.ccv);
-  // The tool takes no positional argument: a stray one is a misspelt key or
-  // a misplaced value, and ignoring it would fit with the wrong options.
-  auto stray = cla_free_arguments();
-  if (!stray.empty()) {
-    refuse("unexpected argument \"" + stray.front() + "\" (see hartab --help)", 6);
-  }
-  if (o.hmax < 0) refuse("hmax must be 0 or more, not " + std::to_string(o.hmax));
+  refuse_stray_arguments("hartab");
+  check_order(o.hmax);
   if (o.ccv && o.start < 1) {
     refuse("start must be 1 or more with --ccv, not " + std::to_string(o.start));
   }
@@ -86,49 +61,19 @@ Options read_options(int argc, char** argv) {
   return o;
 }
 
-std::vector<Sample> read_input() {
-  std::string text;
-  std::vector<Sample> samples;
-  ReadError error;
-  bool ok = false;
-  // Both the text and the samples grow with the input: a limit on the
-  // process's memory shows here first.
-  try {
-    if (!read_all(STDIN_FILENO, text)) {
-      refuse(std::string("cannot read standard input: ") + std::strerror(errno));
-    }
-  } catch (const std::bad_alloc&) {
-    refuse("not enough memory to read the input (" + std::to_string(text.size()) + " bytes read)");
-  }
-  try {
-    ok = read_samples(text, samples, error);
-  } catch (const std::bad_alloc&) {
-    refuse("not enough memory for " + std::to_string(samples.size()) + " samples and more");
-  }
-  if (!ok) refuse(read_error_message(error));
-  if (samples.empty()) refuse("no complete sample (three numbers) in the input");
-  return samples;
-}
-
 }  // namespace
 
-void check_options(int argc, char** argv) { (void)read_options(argc, argv); }
+void check_options(int argc, char** argv) {
+  set_program_name("hartab");
+  (void)read_options(argc, argv);
+}
 
 int run(int argc, char** argv) {
-  set_program_name("hartab");
-  // A closed pipe is a write error to report, not a silent death.
-  signal(SIGPIPE, SIG_IGN);
+  start_program("hartab");
   const Options opt = read_options(argc, argv);
 
-  const std::uint64_t side = 2 * static_cast<std::uint64_t>(opt.hmax) + 1;
-  auto n_checked = checked_mul(side, side);
-  auto nn_checked = n_checked ? checked_mul(*n_checked, *n_checked) : std::nullopt;
-  if (!nn_checked || *n_checked > 0x7fffffffu || !checked_mul(*nn_checked, sizeof(double))) {
-    refuse("hmax " + std::to_string(opt.hmax) + " is too large: its normal matrix cannot be stored");
-  }
-  const std::int64_t n = static_cast<std::int64_t>(*n_checked);
-
-  std::vector<Sample> samples = read_input();
+  const std::int64_t n = coefficients_or_refuse(opt.hmax);
+  std::vector<Sample> samples = read_samples_or_refuse();
   const std::int64_t N = static_cast<std::int64_t>(samples.size());
   if (opt.ccv && opt.start > N) {
     // Most likely a resumed run given the wrong start: say so, but the
@@ -147,14 +92,12 @@ int run(int argc, char** argv) {
   const int threads = start_workers(default_thread_count());
   const auto avail = available_memory();
   const FitPlan plan = plan_fits(opt.hmax, N, range.count(), threads, started_workers(), avail);
-  if (avail && plan.bytes > *avail) {
-    refuse("hmax " + std::to_string(opt.hmax) + (opt.ccv ? " with --ccv" : "") + " needs " +
-           megabytes(plan.bytes) + " of memory, but only " + megabytes(*avail) + " are available");
-  }
+  check_memory_or_refuse("hmax " + std::to_string(opt.hmax) + (opt.ccv ? " with --ccv" : ""), plan.bytes,
+                         avail);
 
   // Everything is obtained before the first character is written.
   const std::size_t nv = static_cast<std::size_t>(n);
-  const std::size_t nm = static_cast<std::size_t>(*nn_checked);
+  const std::size_t nm = nv * nv;
   double* first = obtain_array<double>(nv);
   double* second = obtain_array<double>(nm);
   double* answer = obtain_array<double>(nv);

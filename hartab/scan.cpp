@@ -165,14 +165,14 @@ bool loo_residuals(std::int64_t nsamples, const Sample* atable, int hmax, float 
   return true;
 }
 
-std::uint64_t scan_bytes(std::int64_t nsamples, int hmax, int threads) {
+std::uint64_t scan_bytes(std::int64_t nsamples, int hmax, int threads, int workers) {
   const std::uint64_t n =
       (2 * static_cast<std::uint64_t>(hmax) + 1) * (2 * static_cast<std::uint64_t>(hmax) + 1);
   const std::uint64_t t = static_cast<std::uint64_t>(std::max(threads, 1));
   // first, second0, work, the coefficients, each thread's psi and z, and
   // both residuals of every sample.
   return 8 * (2 * n * n + 2 * n + 2 * t * n + 2 * static_cast<std::uint64_t>(nsamples)) +
-         calc_derivatives_work_bytes(hmax, threads);
+         calc_derivatives_work_bytes(hmax, threads) + static_cast<std::uint64_t>(workers) * kWorkerStackBytes;
 }
 
 LooSummary summarize(std::int64_t nsamples, const double* fit, const double* loo) {

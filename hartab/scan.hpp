@@ -39,8 +39,8 @@ bool loo_residuals(std::int64_t nsamples, const Sample* atable, int hmax, float 
                    const double* second0, double* work, double* fit, double* loo, int threads);
 
 // Bytes scan_equations and loo_residuals need for order hmax, their arrays
-// included, for the memory check.
-std::uint64_t scan_bytes(std::int64_t nsamples, int hmax, int threads);
+// and the stacks of `workers` workers included, for the memory check.
+std::uint64_t scan_bytes(std::int64_t nsamples, int hmax, int threads, int workers);
 
 struct LooSummary {
   double rms_fit = 0.0;

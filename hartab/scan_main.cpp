@@ -1,6 +1,5 @@
 // hartab-scan: the leave-one-out error of every pair of orders and weights
 // listed, so that a fit's hmax and wt can be chosen before the long run.
-#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +21,6 @@ using namespace zan;
 using namespace zan::hartab;
 
 constexpr std::string_view kProgram = "hartab-scan";
-
-[[noreturn]] void refuse(const std::string& message, int status = 1) { refuse_as(kProgram, message, status); }
 
 // A list as the registry holds it; one of 80 characters may have been cut.
 std::string list_value(std::string_view key, std::string_view name) {
@@ -47,10 +44,8 @@ void put_row(std::string& s, std::int32_t hmax, const std::string& wt, const Loo
   put_e(s, r.max_abs_loo, 16, 8, 1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  signal(SIGPIPE, SIG_IGN);
+int run_scan(int argc, char** argv) {
+  start_program(kProgram);
   using namespace zan::cla;
   cla_set_command_line(argc, argv);
   cla_init();
@@ -58,10 +53,7 @@ int main(int argc, char** argv) {
                "0");
   cla_register("-w", "--wt", "weights for Maximum Entropy restraint, a list", cla_kind_character, "1.0");
   cla_validate(kProgram);
-  auto stray = cla_free_arguments();
-  if (!stray.empty()) {
-    refuse("unexpected argument \"" + stray.front() + "\" (see hartab-scan --help)", 6);
-  }
+  refuse_stray_arguments(kProgram);
   std::vector<std::int32_t> orders;
   std::vector<float> weights;
   std::vector<std::string> wtexts;
@@ -70,11 +62,13 @@ int main(int argc, char** argv) {
   if (!parse_wt_list(list_value("-w", "wt"), weights, wtexts, error)) refuse(error);
 
   const std::int32_t top = *std::max_element(orders.begin(), orders.end());
-  const std::int64_t n = coefficients_or_refuse(kProgram, top);
-  const std::vector<Sample> samples = read_samples_or_refuse(kProgram);
+  const std::int64_t n = coefficients_or_refuse(top);
+  const std::vector<Sample> samples = read_samples_or_refuse();
   const std::int64_t N = static_cast<std::int64_t>(samples.size());
-  const int threads = default_thread_count();
-  check_memory_or_refuse(kProgram, "hmax " + std::to_string(top), scan_bytes(N, top, threads));
+  // The workers start before anything is obtained, and the check counts
+  // those that did, as hartab's does.
+  const int threads = start_workers(default_thread_count());
+  check_memory_or_refuse("hmax " + std::to_string(top), scan_bytes(N, top, threads, started_workers()));
 
   const std::size_t nv = static_cast<std::size_t>(n), nm = nv * nv, ns = static_cast<std::size_t>(N);
   double* first = obtain_array<double>(nv);
@@ -129,3 +123,7 @@ int main(int argc, char** argv) {
   release_memory(first);
   terminate_process(0);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_guarded(run_scan, argc, argv); }

@@ -1,45 +1,52 @@
 #include "hartab/tool.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 
+#include "cla/cla.hpp"
 #include "hartab/input.hpp"
-#include "hartab/memory.hpp"
 #include "library/base/output.hpp"
 #include "library/base/process.hpp"
 
 namespace zan::hartab {
 
-void refuse_as(std::string_view program, const std::string& message, int status) {
-  err_line(std::string(program) + ": " + message);
+void start_program(std::string_view name) {
+  set_program_name(name);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void refuse(const std::string& message, int status) {
+  err_line(message_prefix() + message);
   terminate_process(status);
 }
 
-std::vector<Sample> read_samples_or_refuse(std::string_view program) {
+std::vector<Sample> read_samples_or_refuse() {
   std::string text;
-  if (!read_all(STDIN_FILENO, text)) {
-    refuse_as(program, std::string("cannot read standard input: ") + std::strerror(errno));
-  }
   std::vector<Sample> samples;
   ReadError error;
   bool ok = false;
+  // Both the text and the samples grow with the input: a limit on the
+  // process's memory shows here first.
+  try {
+    if (!read_all(STDIN_FILENO, text)) {
+      refuse(std::string("cannot read standard input: ") + std::strerror(errno));
+    }
+  } catch (const std::bad_alloc&) {
+    refuse("not enough memory to read the input (" + std::to_string(text.size()) + " bytes read)");
+  }
   try {
     ok = read_samples(text, samples, error);
   } catch (const std::bad_alloc&) {
-    refuse_as(program, "not enough memory for " + std::to_string(samples.size()) + " samples and more");
+    refuse("not enough memory for " + std::to_string(samples.size()) + " samples and more");
   }
-  if (!ok) {
-    if (error.text.empty()) {
-      refuse_as(program, "read error on line " + std::to_string(error.line) + ": empty item between commas");
-    }
-    refuse_as(program, "read error on line " + std::to_string(error.line) + ": \"" + error.text +
-                           "\" is not a number");
-  }
-  if (samples.empty()) refuse_as(program, "no complete sample (three numbers) in the input");
+  if (!ok) refuse(read_error_message(error));
+  if (samples.empty()) refuse("no complete sample (three numbers) in the input");
   return samples;
 }
 
@@ -55,21 +62,48 @@ std::string too_large_message(std::int32_t hmax) {
   return "hmax " + std::to_string(hmax) + " is too large: its normal matrix cannot be stored";
 }
 
-std::int64_t coefficients_or_refuse(std::string_view program, std::int32_t hmax) {
-  if (!storable_order(hmax)) refuse_as(program, too_large_message(hmax));
+std::int64_t coefficients_or_refuse(std::int32_t hmax) {
+  if (!storable_order(hmax)) refuse(too_large_message(hmax));
   const std::int64_t side = 2 * static_cast<std::int64_t>(hmax) + 1;
   return side * side;
 }
 
-void check_memory_or_refuse(std::string_view program, const std::string& what, std::uint64_t bytes) {
-  auto avail = available_memory();
-  if (!avail || bytes <= *avail) return;
+void check_memory_or_refuse(const std::string& what, std::uint64_t bytes,
+                            std::optional<std::uint64_t> available) {
+  if (!available || bytes <= *available) return;
   auto mb = [](std::uint64_t b) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(b) / 1e6);
     return std::string(buf);
   };
-  refuse_as(program, what + " needs " + mb(bytes) + " of memory, but only " + mb(*avail) + " are available");
+  refuse(what + " needs " + mb(bytes) + " of memory, but only " + mb(*available) + " are available");
+}
+
+void declare_order_and_weight() {
+  cla::cla_register("-h", "--hmax", "maximal Fourier coefficient index", cla::cla_kind_integer, "0");
+  cla::cla_register("-w", "--wt", "weight for Maximum Entropy restraint", cla::cla_kind_float, "1.0");
+}
+
+void refuse_stray_arguments(std::string_view program) {
+  const auto stray = cla::cla_free_arguments();
+  if (!stray.empty()) {
+    refuse("unexpected argument \"" + stray.front() + "\" (see " + std::string(program) + " --help)", 6);
+  }
+}
+
+void check_order(std::int32_t hmax) {
+  if (hmax < 0) refuse("hmax must be 0 or more, not " + std::to_string(hmax));
+}
+
+int run_guarded(int (*body)(int, char**), int argc, char** argv) {
+  try {
+    return body(argc, argv);
+  } catch (const std::bad_alloc&) {
+    err_line(message_prefix() + "not enough memory");
+  } catch (const std::exception& e) {
+    err_line(message_prefix() + e.what());
+  }
+  terminate_process(1);
 }
 
 }  // namespace zan::hartab

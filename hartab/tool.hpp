@@ -1,24 +1,33 @@
-// What the programs beside hartab (hartab-scan, hartab-plot) share as
-// drivers: refusals named by the program, the samples from standard input,
-// and the checks of an order's size and of the memory a run needs, all made
-// before anything is written.
+// The driver pieces of hartab and the programs beside it (hartab-scan,
+// hartab-plot): refusals under the program's name, the samples from
+// standard input, and the checks of an order's size and of the memory a
+// run needs, all made before anything is written.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hartab/fourier.hpp"
+#include "hartab/memory.hpp"
 
 namespace zan::hartab {
 
-// "<program>: <message>" on standard error, then the end with `status`.
-[[noreturn]] void refuse_as(std::string_view program, const std::string& message, int status = 1);
+// What every program does first: names itself (set_program_name) and takes
+// a closed pipe on its output for a write error to report, not a silent
+// death (SIGPIPE ignored).
+void start_program(std::string_view name);
 
-// The samples of standard input; a read error, an item that is not a
-// number or no complete sample is refused with hartab's messages.
-std::vector<Sample> read_samples_or_refuse(std::string_view program);
+// "<program>: <message>" on standard error (the name set with
+// set_program_name), then the end with `status`.
+[[noreturn]] void refuse(const std::string& message, int status = 1);
+
+// The samples of standard input.  A read error, an item that is not a
+// number (echoed as read_error_message shows it), no complete sample, or
+// memory that runs out while the text or the samples grow is refused.
+std::vector<Sample> read_samples_or_refuse();
 
 // Whether the normal matrix of order hmax (0 or more) can be stored at all.
 bool storable_order(std::int32_t hmax);
@@ -27,10 +36,28 @@ std::string too_large_message(std::int32_t hmax);
 
 // (2 hmax + 1)^2, refused when the normal matrix of that order could not be
 // stored ("hmax H is too large: ...").
-std::int64_t coefficients_or_refuse(std::string_view program, std::int32_t hmax);
+std::int64_t coefficients_or_refuse(std::int32_t hmax);
 
 // Refuses "<what> needs X MB of memory, but only Y MB are available" when
-// the machine cannot give `bytes` (nothing when it does not say).
-void check_memory_or_refuse(std::string_view program, const std::string& what, std::uint64_t bytes);
+// `available` (what the machine can give, see available_memory) is known
+// and less than `bytes`.
+void check_memory_or_refuse(const std::string& what, std::uint64_t bytes,
+                            std::optional<std::uint64_t> available = available_memory());
+
+// Registers --hmax (-h) and --wt (-w) as hartab declares them: one order,
+// one restraint weight.
+void declare_order_and_weight();
+// After cla_validate: none of the programs takes a positional argument, so
+// a stray one (a misspelt key or a misplaced value, which ignored would run
+// with the wrong options) ends with status 6 and
+// "unexpected argument "X" (see <program> --help)".
+void refuse_stray_arguments(std::string_view program);
+// Refuses "hmax must be 0 or more, not H" for a negative order.
+void check_order(std::int32_t hmax);
+
+// Runs a program's body; an exception that escapes it (a failed small
+// allocation that no check could foresee) ends with "<program>: not enough
+// memory" or its text and status 1, like every other refusal.
+int run_guarded(int (*body)(int, char**), int argc, char** argv);
 
 }  // namespace zan::hartab

@@ -239,6 +239,12 @@ void Output::put(std::string_view s) {
 
 void Output::put(char c) { put(std::string_view(&c, 1)); }
 
+void Output::put_bytes(const void* p, std::size_t n) {
+  put(std::string_view(static_cast<const char*>(p), n));
+  open_ = false;
+  if (mode_ == Mode::forward) out().open_ = false;
+}
+
 void Output::end_line() {
   if (mode_ == Mode::forward) {
     out().put('\n');

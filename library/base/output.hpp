@@ -52,6 +52,9 @@ class Output {
   // Text on the current line; the line stays open.
   void put(std::string_view s);
   void put(char c);
+  // Bytes that are no text (a picture): written as they are, and never
+  // taken for an open line, so that `close` adds no line end to them.
+  void put_bytes(const void* p, std::size_t n);
   // Ends the current line (an empty line when none is open).
   void end_line();
   // A whole line: the text and its line end.

@@ -1,9 +1,7 @@
 #include "library/base/output.hpp"
 
-#include <gtest/gtest.h>
-
-#include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +20,7 @@
 #include "library/base/fixed_text.hpp"
 #include "library/base/process.hpp"
 #include "tests/support/child.hpp"
+#include "tests/support/files.hpp"
 
 // The mode each file had when fchmod was asked to change it: what a
 // temporary was created with, before it took the old file's mode.
@@ -105,28 +104,9 @@ TEST(Output, FilesOpenedByName) {
 
 // ---- Files replaced on commit ----
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void spit(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::set<std::string> entries(const std::string& dir) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.insert(n);
-    }
-    closedir(d);
-  }
-  return names;
-}
+using zan::test::file_bytes;
+using zan::test::folder_names;
+using zan::test::write_file_bytes;
 
 struct StatOf {
   struct stat st {};
@@ -139,13 +119,12 @@ struct StatOf {
 class Replace : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string t = ::testing::TempDir() + "zan_replace_XXXXXX";
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    dir = t + "/";
+    dir = zan::test::make_temp_folder("zan_replace");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     chmod(dir.c_str(), 0755);
-    for (const auto& n : entries(dir)) unlink((dir + n).c_str());
+    for (const auto& n : folder_names(dir)) unlink((dir + n).c_str());
     rmdir(dir.c_str());
   }
   // Writes text to name through an Output; the result of the commit.
@@ -167,17 +146,17 @@ TEST_F(Replace, NewNameAndRegularFileGoThroughATemporary) {
   const mode_t old_mask = umask(022);
   const std::string a = dir + "a.txt";
   ASSERT_TRUE(write_file(a + "   ", "new\n"));  // trailing blanks are no part of the name
-  EXPECT_EQ(slurp(a), "new\n");
+  EXPECT_EQ(file_bytes(a), "new\n");
   EXPECT_EQ(StatOf(a).st.st_mode & 07777, 0644u);
 
-  spit(a, "old old old\n");
+  write_file_bytes(a, "old old old\n");
   chmod(a.c_str(), 0640);
   const ino_t before = StatOf(a).st.st_ino;
   ASSERT_TRUE(write_file(a, "replaced\n"));
-  EXPECT_EQ(slurp(a), "replaced\n");
+  EXPECT_EQ(file_bytes(a), "replaced\n");
   EXPECT_NE(StatOf(a).st.st_ino, before);  // a new file took the name
   EXPECT_EQ(StatOf(a).st.st_mode & 07777, 0640u);
-  EXPECT_EQ(entries(dir), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(folder_names(dir), std::set<std::string>{"a.txt"});
   umask(old_mask);
 }
 
@@ -187,7 +166,7 @@ TEST_F(Replace, NewNameAndRegularFileGoThroughATemporary) {
 TEST_F(Replace, TemporaryIsNeverMoreOpenThanTheFileItReplaces) {
   const mode_t old_mask = umask(0);
   const std::string a = dir + "private.txt";
-  spit(a, "old\n");
+  write_file_bytes(a, "old\n");
   chmod(a.c_str(), 0600);
   modes_before_fchmod.clear();
   const bool ok = write_file(a, "new\n");
@@ -196,12 +175,12 @@ TEST_F(Replace, TemporaryIsNeverMoreOpenThanTheFileItReplaces) {
   ASSERT_EQ(modes_before_fchmod.size(), 1u);
   EXPECT_EQ(modes_before_fchmod[0] & 077, 0u);
   EXPECT_EQ(StatOf(a).st.st_mode & 07777, 0600u);
-  EXPECT_EQ(slurp(a), "new\n");
+  EXPECT_EQ(file_bytes(a), "new\n");
 }
 
 TEST_F(Replace, AnUncommittedFileLeavesTheOldOne) {
   const std::string a = dir + "a.txt";
-  spit(a, "old\n");
+  write_file_bytes(a, "old\n");
   {
     zan::Output f(-1);
     ASSERT_TRUE(f.open_file(a));
@@ -224,14 +203,14 @@ TEST_F(Replace, AnUncommittedFileLeavesTheOldOne) {
   });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(slurp(a), "old\n");
-  EXPECT_EQ(entries(dir), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(file_bytes(a), "old\n");
+  EXPECT_EQ(folder_names(dir), std::set<std::string>{"a.txt"});
 }
 
 TEST_F(Replace, WriteFailingHalfWayLeavesTheOldFile) {
   const std::string a = dir + "a.txt";
   const std::string old = "old contents\n";
-  spit(a, old);
+  write_file_bytes(a, old);
   auto r = zan::test::run_in_child([&] {
     signal(SIGXFSZ, SIG_IGN);
     rlimit lim{4096, 4096};
@@ -244,36 +223,36 @@ TEST_F(Replace, WriteFailingHalfWayLeavesTheOldFile) {
   });
   EXPECT_EQ(r.status, 0);  // the failure is the writer's to report, not standard output's
   EXPECT_EQ(r.out, std::string("failed: ") + std::strerror(EFBIG) + "\n");
-  EXPECT_EQ(slurp(a), old);
-  EXPECT_EQ(entries(dir), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(file_bytes(a), old);
+  EXPECT_EQ(folder_names(dir), std::set<std::string>{"a.txt"});
 }
 
 TEST_F(Replace, NamesARenameWouldBreakAreWrittenInPlace) {
   // Symbolic link: the link stays, its target changes.
   const std::string target = dir + "target.txt", link = dir + "link.txt";
-  spit(target, "old\n");
+  write_file_bytes(target, "old\n");
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   ASSERT_TRUE(write_file(link, "through the link\n"));
   EXPECT_TRUE(S_ISLNK(StatOf(link, false).st.st_mode));
-  EXPECT_EQ(slurp(target), "through the link\n");
+  EXPECT_EQ(file_bytes(target), "through the link\n");
 
   // Hard links: every name sees the new text.
   const std::string a = dir + "a.txt", b = dir + "b.txt";
-  spit(a, "old\n");
+  write_file_bytes(a, "old\n");
   ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
   const ino_t ino = StatOf(a).st.st_ino;
   ASSERT_TRUE(write_file(a, "both names\n"));
   EXPECT_EQ(StatOf(a).st.st_ino, ino);
-  EXPECT_EQ(slurp(b), "both names\n");
+  EXPECT_EQ(file_bytes(b), "both names\n");
 
   // Another user's file keeps its owner (only root can make one here).
   if (geteuid() == 0) {
     const std::string c = dir + "c.txt";
-    spit(c, "old\n");
+    write_file_bytes(c, "old\n");
     ASSERT_EQ(chown(c.c_str(), 65534, 65534), 0);
     ASSERT_TRUE(write_file(c, "still theirs\n"));
     EXPECT_EQ(StatOf(c).st.st_uid, 65534u);
-    EXPECT_EQ(slurp(c), "still theirs\n");
+    EXPECT_EQ(file_bytes(c), "still theirs\n");
   }
 
   // A named pipe stays a pipe and its reader gets the text.
@@ -294,7 +273,7 @@ TEST_F(Replace, NamesARenameWouldBreakAreWrittenInPlace) {
 
   std::set<std::string> want{"a.txt", "b.txt", "fifo", "link.txt", "target.txt"};
   if (geteuid() == 0) want.insert("c.txt");
-  EXPECT_EQ(entries(dir), want);
+  EXPECT_EQ(folder_names(dir), want);
 }
 
 TEST_F(Replace, OwnStandardStreamsAreNeverReopened) {
@@ -309,9 +288,14 @@ TEST_F(Replace, OwnStandardStreamsAreNeverReopened) {
     if (!f.open_file("/dev/stderr")) zan::terminate_process(7);
     f.line("to standard error");
     if (!f.close()) zan::terminate_process(6);
+    // Bytes that are no text get no line end, even through out().
+    if (!f.open_file("/dev/stdout")) zan::terminate_process(5);
+    f.put_bytes("\x89PNG", 4);
+    if (!f.close()) zan::terminate_process(4);
+    zan::out().put("after");
   });
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "first\nsecond\nthird\n");
+  EXPECT_EQ(r.out, "first\nsecond\nthird\n\x89PNGafter");
   EXPECT_EQ(r.err, "to standard error\n");
 }
 
@@ -323,16 +307,16 @@ TEST_F(Replace, RefusedNamesTouchNothing) {
   EXPECT_EQ(err, ENOENT);
   EXPECT_FALSE(write_file(dir, "x", &err));
   EXPECT_EQ(err, EISDIR);
-  EXPECT_TRUE(entries(dir).empty());
+  EXPECT_TRUE(folder_names(dir).empty());
 }
 
 // Permissions bind only an ordinary user: as root, the child becomes one.
 TEST_F(Replace, ReadOnlyFileAndUnwritableFolder) {
   const std::string ro = dir + "readonly.txt", locked = dir + "locked/", inside = locked + "a.txt";
-  spit(ro, "keep me\n");
+  write_file_bytes(ro, "keep me\n");
   chmod(ro.c_str(), 0444);
   ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
-  spit(inside, "old\n");
+  write_file_bytes(inside, "old\n");
   chmod(locked.c_str(), 0555);
   if (geteuid() == 0) {
     for (const std::string& p : {dir, ro, locked, inside}) ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
@@ -344,17 +328,17 @@ TEST_F(Replace, ReadOnlyFileAndUnwritableFolder) {
     zan::out().line(write_file(ro, "x", &err) ? "ro written" : std::string("ro: ") + std::strerror(err));
     // No temporary can go beside it: the file is written in place.
     zan::out().line(write_file(inside, "new\n", &err) ? "inside written"
-                                                       : std::string("inside: ") + std::strerror(err));
+                                                      : std::string("inside: ") + std::strerror(err));
     zan::out().line(write_file(locked + "b.txt", "x", &err) ? "b written"
                                                             : std::string("b: ") + std::strerror(err));
   });
   chmod(locked.c_str(), 0755);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, std::string("ro: ") + std::strerror(EACCES) + "\ninside written\nb: " + std::strerror(EACCES) +
-                       "\n");
-  EXPECT_EQ(slurp(ro), "keep me\n");
-  EXPECT_EQ(slurp(inside), "new\n");
-  EXPECT_EQ(entries(locked), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(r.out, std::string("ro: ") + std::strerror(EACCES) +
+                       "\ninside written\nb: " + std::strerror(EACCES) + "\n");
+  EXPECT_EQ(file_bytes(ro), "keep me\n");
+  EXPECT_EQ(file_bytes(inside), "new\n");
+  EXPECT_EQ(folder_names(locked), std::set<std::string>{"a.txt"});
   unlink(inside.c_str());
   rmdir(locked.c_str());
 }
@@ -363,9 +347,7 @@ TEST(ProcessExit, FailedStandardOutputIsNotSuccess) {
   // Standard output on a full device: the exit says so and fails.
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   auto r = zan::test::run_in_child([] {
-    int fd = open("/dev/full", O_WRONLY);
-    dup2(fd, 1);
-    close(fd);
+    zan::test::stdout_to_full_device();
     zan::out().line("lost");
     zan::terminate_process(0);
   });
@@ -373,9 +355,7 @@ TEST(ProcessExit, FailedStandardOutputIsNotSuccess) {
   EXPECT_NE(r.err.find("standard output could not be written"), std::string::npos) << r.err;
   // A failure status stays what it was.
   auto r6 = zan::test::run_in_child([] {
-    int fd = open("/dev/full", O_WRONLY);
-    dup2(fd, 1);
-    close(fd);
+    zan::test::stdout_to_full_device();
     zan::out().line("lost");
     zan::terminate_process(6);
   });
@@ -384,11 +364,7 @@ TEST(ProcessExit, FailedStandardOutputIsNotSuccess) {
 
 TEST(ProcessExit, ClosedPipeIsNotSuccess) {
   auto r = zan::test::run_in_child([] {
-    int p[2];
-    if (pipe(p) != 0) zan::terminate_process(9);
-    close(p[0]);
-    dup2(p[1], 1);
-    close(p[1]);
+    zan::test::stdout_to_closed_pipe();
     zan::out().line("nobody reads this");
     zan::terminate_process(0);
   });
@@ -398,11 +374,7 @@ TEST(ProcessExit, ClosedPipeIsNotSuccess) {
 
 TEST(ProcessExit, MessagesStartWithTheProgramName) {
   auto pipe_closed = [] {
-    int p[2];
-    if (pipe(p) != 0) zan::terminate_process(9);
-    close(p[0]);
-    dup2(p[1], 1);
-    close(p[1]);
+    zan::test::stdout_to_closed_pipe();
     zan::out().line("nobody reads this");
   };
   auto r = zan::test::run_in_child([&] {
@@ -428,9 +400,7 @@ TEST(ProcessExit, MessagesStartWithTheProgramName) {
 }
 
 TEST(Memory, ExhaustedMemoryNamesTheBytes) {
-  auto r = zan::test::run_in_child([] {
-    (void)zan::obtain_memory(std::size_t{1} << 62, 6);
-  });
+  auto r = zan::test::run_in_child([] { (void)zan::obtain_memory(std::size_t{1} << 62, 6); });
   EXPECT_EQ(r.status, 6);
   // (A sanitizer may add its own warning before the message.)
   const std::string want = "error: could not obtain 4611686018427387904 bytes of memory\n";

@@ -1,10 +1,6 @@
 // Every way the registry ends the process: usage requests, registration
 // errors, undeclared keys and values of the wrong type.
-#include "cla/cla.hpp"
-
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cla/cla.hpp"
 #include "tests/cla/tool_options.hpp"
 #include "tests/support/child.hpp"
 
@@ -68,9 +65,7 @@ TEST(ClaExit, UsageSwitchAsFirstArgument) {
 TEST(ClaExit, UsageTextThatCannotBeWrittenIsNotSuccess) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   const test::ChildResult r = test::run_in_child([] {
-    const int fd = open("/dev/full", O_WRONLY);
-    dup2(fd, 1);
-    close(fd);
+    test::stdout_to_full_device();
     register_tool_options();
     cla_set_arguments({"--help"});
     cla_validate("hartab");

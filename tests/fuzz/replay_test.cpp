@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fuzz/harness.hpp"
 #include "library/base/process.hpp"
 #include "tests/support/child.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -34,8 +33,7 @@ void replay(const std::string& folder, const char* surface) {
   ASSERT_NE(harness, nullptr) << surface;
   for (const fs::path& p : inputs(folder + "/" + surface)) {
     SCOPED_TRACE(p.string());
-    std::ifstream in(p, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = zan::test::file_bytes(p.string());
     const auto r = zan::test::run_in_child([&] {
       harness(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
       zan::set_terminate_hook(nullptr);  // the child's own end is a real one

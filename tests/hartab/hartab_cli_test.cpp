@@ -1,9 +1,7 @@
 // The program as its users run it: options, framing of the output, errors
 // and exit statuses.
-#include <gtest/gtest.h>
-#include <sys/resource.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "library/base/output.hpp"
+#include "tests/hartab/big_input.hpp"
 #include "tests/support/child.hpp"
 
 namespace {
@@ -161,37 +160,22 @@ TEST(Hartab, ThreadCountDoesNotChangeTheOutput) {
   auto bad = run_hartab({"--hmax", "2", "--ccv"}, input, {"OMP_NUM_THREADS=lots"});
   EXPECT_EQ(bad.status, 0);
   EXPECT_EQ(bad.out, one.out);
-  EXPECT_EQ(bad.err.rfind("warning: OMP_NUM_THREADS=\"lots\" is not a positive integer; using ", 0), 0u) << bad.err;
+  EXPECT_EQ(bad.err.rfind("warning: OMP_NUM_THREADS=\"lots\" is not a positive integer; using ", 0), 0u)
+      << bad.err;
   EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1);
 }
 
 // The program under an address-space limit (ulimit -v), in one thread.
 zan::test::ChildResult run_hartab_limited(std::uint64_t kbytes, const std::vector<std::string>& args,
                                           std::string_view input) {
-  return zan::test::run_in_child(
-      [&] {
-        rlimit rl{kbytes * 1024, kbytes * 1024};
-        setrlimit(RLIMIT_AS, &rl);
-        setenv("OMP_NUM_THREADS", "1", 1);
-        std::vector<std::string> a{ZAN_HARTAB_PATH};
-        a.insert(a.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& s : a) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        execv(ZAN_HARTAB_PATH, argv.data());
-        _exit(99);
-      },
-      input);
+  return zan::test::run_program_limited(ZAN_HARTAB_PATH, kbytes, args, input);
 }
 
 TEST(Hartab, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
-  // 10^6 samples, 27 MB of text: the text outgrows the limit while it is read.
-  std::string big;
-  big.reserve(27'000'000);
-  for (int i = 0; i < 1'000'000; ++i) big += "123.456 -98.765 1.2345678\n";
+  const std::string big = zan::test::million_samples();  // outgrows the limit while it is read
   auto r = run_hartab_limited(40000, {}, big);
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.signaled);
@@ -205,38 +189,8 @@ TEST(Hartab, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
   EXPECT_EQ(m.err.rfind("hartab: hmax 20 needs ", 0), 0u) << m.err;
 }
 
-// What the program shows on a terminal: its standard error is a
-// pseudo-terminal, whose bytes come back as the result's standard output
-// (status 90 when the machine has no pseudo-terminals).
 zan::test::ChildResult progress_on_terminal(const std::vector<std::string>& args, std::string_view input) {
-  return zan::test::run_in_child(
-      [&] {
-        int m = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) _exit(90);
-        int s = open(ptsname(m), O_RDWR | O_NOCTTY);
-        if (s < 0) _exit(90);
-        pid_t pid = fork();
-        if (pid == 0) {
-          dup2(s, 2);
-          int null = open("/dev/null", O_WRONLY);
-          dup2(null, 1);
-          std::vector<std::string> a{ZAN_HARTAB_PATH};
-          a.insert(a.end(), args.begin(), args.end());
-          std::vector<char*> argv;
-          for (auto& x : a) argv.push_back(x.data());
-          argv.push_back(nullptr);
-          execv(ZAN_HARTAB_PATH, argv.data());
-          _exit(99);
-        }
-        int ws = 0;
-        waitpid(pid, &ws, 0);
-        close(s);
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(m, buf, sizeof buf)) > 0)
-          zan::out().put(std::string_view(buf, static_cast<std::size_t>(n)));
-      },
-      input);
+  return zan::test::run_program_on_terminal(ZAN_HARTAB_PATH, args, input);
 }
 
 TEST(Hartab, ProgressCountsEveryLeftOutSample) {
@@ -253,15 +207,11 @@ TEST(Hartab, FailedStandardOutputIsNotSuccess) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   // The program itself, with standard output on a full device.
   auto r = zan::test::run_in_child([] {
-    int fd = open("/dev/full", O_WRONLY);
-    dup2(fd, 1);
-    close(fd);
-    const char* argv[] = {ZAN_HARTAB_PATH, nullptr};
+    zan::test::stdout_to_full_device();
     int in = open(zan::test::source_path("examples/torsion_map.dat").c_str(), O_RDONLY);
     dup2(in, 0);
     close(in);
-    execv(ZAN_HARTAB_PATH, const_cast<char**>(argv));
-    _exit(99);
+    zan::test::exec_program(ZAN_HARTAB_PATH, {});
   });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "hartab: standard output could not be written: No space left on device\n");

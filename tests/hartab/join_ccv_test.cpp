@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/support/child.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -21,9 +21,8 @@ using zan::test::run_program;
 class JoinCcv : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "join_ccv_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = zan::test::make_temp_folder("join_ccv");
+    ASSERT_FALSE(dir_.empty());
     for (int i = 0; i < 11; ++i) {
       input_ += std::to_string((i * 67) % 360 - 180) + " " + std::to_string((i * 139) % 360 - 180) + " " +
                 std::to_string(0.3 * (i % 5) - 0.1 * (i % 3)) + "\n";
@@ -70,8 +69,7 @@ TEST_F(JoinCcv, ThreePartsGiveTheSingleRun) {
 TEST_F(JoinCcv, BadPartsAreRefusedWithoutOutput) {
   std::string a = run_part("a", 1, 4);
   auto other = run_hartab({"--hmax", "1", "--wt", "0.5", "--ccv", "--start", "5"}, input_);
-  std::ifstream in(a, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = zan::test::file_bytes(a);
   struct Case {
     std::string name, content, err;
   } cases[] = {

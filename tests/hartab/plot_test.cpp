@@ -10,12 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "hartab/plot_layout.hpp"
+#include "tests/hartab/big_input.hpp"
 #include "tests/support/child.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -45,17 +46,11 @@ Picture read_png(const std::string& path) {
   return p;
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class HartabPlot : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "hartab_plot_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = zan::test::make_temp_folder("hartab_plot");
+    ASSERT_FALSE(dir_.empty());
     // f = cos a on a grid 15 degrees off the round angles, fitted exactly
     // at order 1 without restraint.
     for (int a = -165; a < 180; a += 30)
@@ -113,8 +108,9 @@ TEST_F(HartabPlot, ReplacesARegularFileWhole) {
   // A refusal leaves the old file as it was.
   auto bad = plot(path, "1 x 3\n");
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(slurp(path), "old contents");
-  // A symbolic link keeps pointing at the picture.
+  EXPECT_EQ(zan::test::file_bytes(path), "old contents");
+  // A symbolic link keeps pointing at the picture (the file it names is
+  // written in place, as the file writer writes every link).
   const std::string link = (dir_ / "link.png").string();
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
   auto r = plot(link, input_);
@@ -140,13 +136,49 @@ TEST_F(HartabPlot, FailuresAreReportedAndLeaveNoFile) {
   auto r = plot(missing, input_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("hartab-plot: cannot write " + missing + ": cannot create a temporary file in ", 0),
-            0u)
-      << r.err;
+  EXPECT_EQ(r.err, "hartab-plot: cannot write " + missing + ": open: No such file or directory\n");
   EXPECT_TRUE(listing().empty());
   auto none = zan::test::run_program(ZAN_HARTAB_PLOT_PATH, {"--hmax", "1"}, input_);
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, "hartab-plot: no picture file given (-p FILE)\n");
+}
+
+TEST_F(HartabPlot, InputIsReadAsHartabReadsIt) {
+  const std::string path = (dir_ / "map.png").string();
+  // The item echoed escaped; nothing is written.
+  auto bad = plot(path, "1 2 3\n\x01\xff 2 3\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "hartab-plot: read error on line 2: \"\\x01\\xff\" is not a number\n");
+  EXPECT_TRUE(listing().empty());
+  // A byte-order mark before the first sample is no item.
+  auto marked = plot(path, "\xef\xbb\xbf" + input_);
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_TRUE(read_png(path).ok);
+}
+
+TEST_F(HartabPlot, ProgressCarriesItsName) {
+  const std::string path = (dir_ / "map.png").string();
+  const auto t = zan::test::run_program_on_terminal(ZAN_HARTAB_PLOT_PATH,
+                                                    {"--hmax", "1", "--wt", "0", "-p", path}, input_);
+  if (t.status == 90) GTEST_SKIP() << "no pseudo-terminal";
+  EXPECT_NE(t.out.find("hartab-plot: solving done in "), std::string::npos) << t.out;
+  EXPECT_EQ(t.out.find("hartab:"), std::string::npos) << t.out;
+}
+
+TEST_F(HartabPlot, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  const std::string path = (dir_ / "map.png").string();
+  const std::string big = zan::test::million_samples();  // outgrows the limit while it is read
+  auto r = zan::test::run_program_limited(ZAN_HARTAB_PLOT_PATH, 40000, {"-p", path}, big);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.err.rfind("hartab-plot: not enough memory", 0), 0u) << r.err;
+  auto m = zan::test::run_program_limited(ZAN_HARTAB_PLOT_PATH, 40000, {"--hmax", "20", "-p", path}, input_);
+  EXPECT_EQ(m.status, 1);
+  EXPECT_EQ(m.err.rfind("hartab-plot: hmax 20 needs ", 0), 0u) << m.err;
+  EXPECT_TRUE(listing().empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "hartab/scan.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "hartab/fourier.hpp"
 #include "library/math/inverse.hpp"
 #include "library/math/matmul.hpp"
+#include "tests/hartab/big_input.hpp"
 #include "tests/support/child.hpp"
 
 namespace {
@@ -213,6 +215,12 @@ TEST(HartabScan, RefusalsBeforeAnyOutput) {
        1,
        "hartab-scan: wt list is 80 characters or more; give at most 79\n"},
       {{}, "1 x 3\n", 1, "hartab-scan: read error on line 1: \"x\" is not a number\n"},
+      // The read is hartab's: the item echoed escaped and cut at 40 bytes.
+      {{},
+       "1 \x01\xff" + std::string(50, '9') + " 3\n",
+       1,
+       "hartab-scan: read error on line 1: \"\\x01\\xff" + std::string(38, '9') +
+           "\xe2\x80\xa6\" is not a number\n"},
       {{"--hmax", "1", "2"}, samples, 6, "hartab-scan: unexpected argument \"2\" (see hartab-scan --help)\n"},
   };
   for (const auto& c : cases) {
@@ -225,6 +233,44 @@ TEST(HartabScan, RefusalsBeforeAnyOutput) {
   // 79 characters are taken.
   auto r = scan({"--wt", "2," + std::string(76, '0') + "1"}, samples);
   EXPECT_EQ(r.status, 0) << r.err;
+  // A byte-order mark before the first sample is no item.
+  auto marked = scan({}, "\xef\xbb\xbf" + samples);
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.out, scan({}, samples).out);
+}
+
+TEST(HartabScan, ProgressAndBaseMessagesCarryItsName) {
+  const std::string samples = "10 20 1\n30 -40 2\n-50 60 3\n";
+  const auto t = zan::test::run_program_on_terminal(ZAN_HARTAB_SCAN_PATH, {"--hmax", "0-1"}, samples);
+  if (t.status == 90) GTEST_SKIP() << "no pseudo-terminal";
+  EXPECT_NE(t.out.find("hartab-scan: scanning hmax and wt 2 of 2"), std::string::npos) << t.out;
+  EXPECT_EQ(t.out.find("hartab:"), std::string::npos) << t.out;
+  if (access("/dev/full", W_OK) != 0) return;
+  auto r = zan::test::run_in_child(
+      [] {
+        zan::test::stdout_to_full_device();
+        zan::test::exec_program(ZAN_HARTAB_SCAN_PATH, {});
+      },
+      samples);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hartab-scan: standard output could not be written: No space left on device\n");
+}
+
+TEST(HartabScan, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  const std::string big = zan::test::million_samples();  // outgrows the limit while it is read
+  auto r = zan::test::run_program_limited(ZAN_HARTAB_SCAN_PATH, 40000, {}, big);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("hartab-scan: not enough memory", 0), 0u) << r.err;
+  // Two matrices of order 20 (22.6 MB each) do not fit under 40 MB.
+  auto m = zan::test::run_program_limited(ZAN_HARTAB_SCAN_PATH, 40000, {"--hmax", "20"}, "10 20 1\n");
+  EXPECT_EQ(m.status, 1);
+  EXPECT_EQ(m.out, "");
+  EXPECT_EQ(m.err.rfind("hartab-scan: hmax 20 needs ", 0), 0u) << m.err;
 }
 
 }  // namespace

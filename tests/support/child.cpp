@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,8 +69,10 @@ void pump(int in_fd, int out_fd, int err_fd, std::string_view input, ChildResult
         (fd == out_fd ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
       } else {
         close(fd);
-        if (fd == out_fd) out_fd = -1;
-        else err_fd = -1;
+        if (fd == out_fd)
+          out_fd = -1;
+        else
+          err_fd = -1;
         --open_outputs;
       }
     }
@@ -120,8 +123,8 @@ ChildResult run_hartab(const std::vector<std::string>& args, std::string_view in
   return run_program(ZAN_HARTAB_PATH, args, input, env);
 }
 
-ChildResult run_program(const std::string& prog, const std::vector<std::string>& args,
-                        std::string_view input, const std::vector<std::string>& env) {
+ChildResult run_program(const std::string& prog, const std::vector<std::string>& args, std::string_view input,
+                        const std::vector<std::string>& env) {
   zan::out().flush();
   std::fflush(nullptr);
   Pipes p = make_pipes();
@@ -158,6 +161,68 @@ ChildResult run_program(const std::string& prog, const std::vector<std::string>&
   }
   decode_status(ws, r);
   return r;
+}
+
+ChildResult run_program_limited(const std::string& prog, std::uint64_t kbytes,
+                                const std::vector<std::string>& args, std::string_view input) {
+  return run_in_child(
+      [&] {
+        rlimit rl{kbytes * 1024, kbytes * 1024};
+        setrlimit(RLIMIT_AS, &rl);
+        setenv("OMP_NUM_THREADS", "1", 1);
+        exec_program(prog, args);
+      },
+      input);
+}
+
+ChildResult run_program_on_terminal(const std::string& prog, const std::vector<std::string>& args,
+                                    std::string_view input) {
+  return run_in_child(
+      [&] {
+        int m = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) _exit(90);
+        int s = open(ptsname(m), O_RDWR | O_NOCTTY);
+        if (s < 0) _exit(90);
+        pid_t pid = fork();
+        if (pid == 0) {
+          dup2(s, 2);
+          int null = open("/dev/null", O_WRONLY);
+          dup2(null, 1);
+          exec_program(prog, args);
+        }
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        close(s);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(m, buf, sizeof buf)) > 0)
+          zan::out().put(std::string_view(buf, static_cast<std::size_t>(n)));
+      },
+      input);
+}
+
+void exec_program(const std::string& prog, const std::vector<std::string>& args) {
+  std::vector<std::string> a{prog};
+  a.insert(a.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& x : a) argv.push_back(x.data());
+  argv.push_back(nullptr);
+  execv(prog.c_str(), argv.data());
+  _exit(99);
+}
+
+void stdout_to_full_device() {
+  int fd = open("/dev/full", O_WRONLY);
+  dup2(fd, 1);
+  close(fd);
+}
+
+void stdout_to_closed_pipe() {
+  int p[2];
+  if (pipe(p) != 0) _exit(98);
+  close(p[0]);
+  dup2(p[1], 1);
+  close(p[1]);
 }
 
 std::string source_path(std::string_view relative) {

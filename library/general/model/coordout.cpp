@@ -38,6 +38,17 @@ void commit_or_report(Output& f, std::string_view file) {
   if (!f.close()) diag::errmes(write_failure_message(file, f.error_number()));
 }
 
+// "(1x, a6, 2(1x, a4))": the atom's, its residue's and its chain's names,
+// which end every atom record.
+void put_names(std::string& s, std::int32_t atm, std::int32_t rss, std::int32_t chs) {
+  s += ' ';
+  put_a(s, catoms.atmname[atm].view(), 6);
+  s += ' ';
+  put_a(s, cspecific.rssname[rss].view(), 4);
+  s += ' ';
+  put_a(s, cspecific.chsname[chs].view(), 4);
+}
+
 // "(a5, 1x, a4, 2x, 1PnE15.7, 1x, a6, 2(1x, a4))"
 void put_gradient_record(std::string& s, std::string_view keyword, const Name4& module, const float* v,
                          std::int32_t n, std::int32_t atm, std::int32_t rss, std::int32_t chs) {
@@ -47,12 +58,7 @@ void put_gradient_record(std::string& s, std::string_view keyword, const Name4& 
   put_a(s, module.view(), 4);
   s += "  ";
   for (std::int32_t k = 0; k < n; ++k) put_e(s, static_cast<double>(v[k]), 15, 7, 1);
-  s += ' ';
-  put_a(s, catoms.atmname[atm].view(), 6);
-  s += ' ';
-  put_a(s, cspecific.rssname[rss].view(), 4);
-  s += ' ';
-  put_a(s, cspecific.chsname[chs].view(), 4);
+  put_names(s, atm, rss, chs);
 }
 
 // "('FUNCVAL ', a4, 2x, 1PE15.7)"
@@ -142,12 +148,7 @@ void punch(std::string_view file, const RecordType& rectype) {
       put_f(s, static_cast<double>(occ), 6, 4);
     else
       put_e(s, static_cast<double>(occ), 15, 7, 1);
-    s += ' ';
-    put_a(s, catoms.atmname[atm].view(), 6);
-    s += ' ';
-    put_a(s, cspecific.rssname[rss].view(), 4);
-    s += ' ';
-    put_a(s, cspecific.chsname[chs].view(), 4);
+    put_names(s, atm, rss, chs);
     f.line(s);
   });
   commit_or_report(f, file);

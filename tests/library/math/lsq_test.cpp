@@ -17,6 +17,7 @@
 #include "library/general/diag/options.hpp"
 #include "library/math/mathconst.hpp"
 #include "tests/support/child.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -515,10 +516,7 @@ TEST_F(Lsq, TooManyParametersIsAnInternalError) {
 // Debug tables, byte for byte.
 
 std::string read_golden(const std::string& name) {
-  std::ifstream in(zan::test::source_path("tests/library/math/golden/" + name), std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return zan::test::file_bytes(zan::test::source_path("tests/library/math/golden/" + name));
 }
 
 // x2 has no influence (its singular value is dumped); x1 enters through

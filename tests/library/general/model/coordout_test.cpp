@@ -1,6 +1,5 @@
 #include "library/general/model/coordout.hpp"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -9,11 +8,9 @@
 
 #include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +21,7 @@
 #include "library/general/symmetry/symcode.hpp"
 #include "library/math/mathconst.hpp"
 #include "tests/library/general/model/fresh_model.hpp"
+#include "tests/support/files.hpp"
 
 namespace zan::model {
 namespace {
@@ -31,39 +29,15 @@ namespace {
 using test::expect_ends_like;
 using test::expect_errmes;
 using test::expect_internal;
+using zan::test::file_bytes;
+using zan::test::folder_names;
+using zan::test::write_file_bytes;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 const float nan = std::numeric_limits<float>::quiet_NaN();
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void spit(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::set<std::string> entries(const std::string& dir) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.insert(n);
-    }
-    closedir(d);
-  }
-  return names;
-}
-
-// The file must equal the golden file byte for byte; on a difference the
-// text written is left beside the test's files for inspection.
 void expect_golden(const std::string& golden, const std::string& got) {
-  const std::string want = slurp(zan::test::source_path("tests/library/general/model/golden/" + golden));
-  EXPECT_EQ(got, want) << golden;
-  if (got != want) spit(::testing::TempDir() + golden + ".actual", got);
+  zan::test::expect_golden("tests/library/general/model/golden/", golden, got);
 }
 
 // What the report would write in a child, to be part of an expected output.
@@ -93,13 +67,12 @@ class CoordOut : public test::FreshModel {
   void SetUp() override {
     FreshModel::SetUp();
     diag::options.count = 0;  // as the start-up leaves it
-    std::string t = ::testing::TempDir() + "zan_coordout_XXXXXX";
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    dir = t + "/";
+    dir = zan::test::make_temp_folder("zan_coordout");
+    ASSERT_FALSE(dir.empty());
     file = dir + "model.out";
   }
   void TearDown() override {
-    for (const auto& n : entries(dir)) unlink((dir + n).c_str());
+    for (const auto& n : folder_names(dir)) unlink((dir + n).c_str());
     rmdir(dir.c_str());
   }
   // The coordinate model of the golden file: both occupancy layouts around
@@ -136,7 +109,7 @@ TEST_F(CoordOut, CoordinateRecordsSummaryAndWarning) {
     punch(file, "ATOMC");
   });
   EXPECT_EQ(r.status, 0);
-  expect_golden("punch_atomc.txt", slurp(file));
+  expect_golden("punch_atomc.txt", file_bytes(file));
   const std::int32_t ne = getatm("A", "2", "NE");
   EXPECT_EQ(nonfinite_message(6, file, ne),
             "6 values written to " + file + " are not finite; the first belongs to atom A|2:NE.");
@@ -144,7 +117,7 @@ TEST_F(CoordOut, CoordinateRecordsSummaryAndWarning) {
   // at the start of a line it is the empty line (the next test).
   EXPECT_EQ(r.out, "{ an open line\n     13 ATOMC    records written.\n" +
                        report_output([&] { diag::warning(nonfinite_message(6, file, ne)); }));
-  EXPECT_EQ(entries(dir), std::set<std::string>{"model.out"});
+  EXPECT_EQ(folder_names(dir), std::set<std::string>{"model.out"});
 }
 
 TEST_F(CoordOut, RecordTypeSelectsTheSystemTheModelStaysIn) {
@@ -174,7 +147,7 @@ TEST_F(CoordOut, RecordTypeSelectsTheSystemTheModelStaysIn) {
       for (float v : xyz) s += " " + std::to_string(v);
       out().line(s);
     });
-    EXPECT_EQ(slurp(file), c.record);
+    EXPECT_EQ(file_bytes(file), c.record);
     const std::string summary =
         std::string("\n      1 ") + RecordType(c.rectype).str() + " records written.\n";
     EXPECT_EQ(r.out.substr(0, summary.size()), summary);
@@ -226,25 +199,25 @@ void gradient_model() {
 
 TEST_F(CoordOut, FunctionValueGradientAndCurvatureFiles) {
   outval(file, "MODL", -12.345678f);
-  expect_golden("funcval.txt", slurp(file));
+  expect_golden("funcval.txt", file_bytes(file));
 
   gradient_model();
   outgrd(file, "GEOM", -9999.0f, 3);  // no value: gradient records only
-  expect_golden("outgrd_gradc.txt", slurp(file));
+  expect_golden("outgrd_gradc.txt", file_bytes(file));
   outgrd(file, "GEOM", 0.5f, 5);
-  expect_golden("outgrd_drvc.txt", slurp(file));
+  expect_golden("outgrd_drvc.txt", file_bytes(file));
 
   outcrv(file, "XRAY", 1.0e10f, 5);
-  expect_golden("outcrv.txt", slurp(file));
+  expect_golden("outcrv.txt", file_bytes(file));
   diag::setopt("DIAGONAL");
   outcrv(file, "XRAY", 1.0e10f, 5);
-  expect_golden("outcrv_diagonal.txt", slurp(file));
-  EXPECT_EQ(entries(dir), std::set<std::string>{"model.out"});
+  expect_golden("outcrv_diagonal.txt", file_bytes(file));
+  EXPECT_EQ(folder_names(dir), std::set<std::string>{"model.out"});
 }
 
 TEST_F(CoordOut, RefusedCallsLeaveTheOldFile) {
   const std::string old = "the old file\n";
-  spit(file, old);
+  write_file_bytes(file, old);
   // A second name makes the file one that is written in place, so that only
   // checking before opening keeps it.
   ASSERT_EQ(link(file.c_str(), (dir + "second name").c_str()), 0);
@@ -265,11 +238,11 @@ TEST_F(CoordOut, RefusedCallsLeaveTheOldFile) {
   };
   for (const Case& c : internal) {
     expect_internal(c.call, c.message);
-    EXPECT_EQ(slurp(file), old);
+    EXPECT_EQ(file_bytes(file), old);
   }
   // No cell for the conversion: the conversion's own report.
   expect_ends_like([&] { punch(file, "ATOM"); }, [] { setcor(' '); });
-  EXPECT_EQ(slurp(file), old);
+  EXPECT_EQ(file_bytes(file), old);
   // A full option table ends the run when "DIAGONAL" is asked for.
   expect_ends_like(
       [&] {
@@ -280,7 +253,7 @@ TEST_F(CoordOut, RefusedCallsLeaveTheOldFile) {
         for (int k = 1; k <= diag::OPTMAX; ++k) diag::getopt("OPT" + std::to_string(k));
         diag::getopt("DIAGONAL");
       });
-  EXPECT_EQ(slurp(file), old);
+  EXPECT_EQ(file_bytes(file), old);
   // Without bit 27 the option is never asked for, so a full table is no matter.
   atoms.atmflags[1] &= ~ATM_WRITECURV2;
   auto r = zan::test::run_in_child([&] {
@@ -288,13 +261,13 @@ TEST_F(CoordOut, RefusedCallsLeaveTheOldFile) {
     outcrv(file, "MODL", 1.0f, 5);
   });
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(slurp(file), "FUNCVAL MODL    1.0000000E+00\n");
-  EXPECT_EQ(entries(dir), (std::set<std::string>{"model.out", "second name"}));
+  EXPECT_EQ(file_bytes(file), "FUNCVAL MODL    1.0000000E+00\n");
+  EXPECT_EQ(folder_names(dir), (std::set<std::string>{"model.out", "second name"}));
 }
 
 TEST_F(CoordOut, FailuresOfTheFileNameItAndTheReason) {
   const std::string old = "the old file\n";
-  spit(file, old);
+  write_file_bytes(file, old);
   // Enough records to pass a file-size limit half-way through.
   for (std::int32_t i = 0; i < 3000; ++i)
     define({"A", test::name_of(i).str().c_str(), "CA", "C", 1.0f, 2.0f, 3.0f, 4.0f, 1.0f});
@@ -306,8 +279,8 @@ TEST_F(CoordOut, FailuresOfTheFileNameItAndTheReason) {
         punch(file + "  ", "ATOMC");
       },
       write_failure_message(file, EFBIG));
-  EXPECT_EQ(slurp(file), old);
-  EXPECT_EQ(entries(dir), std::set<std::string>{"model.out"});
+  EXPECT_EQ(file_bytes(file), old);
+  EXPECT_EQ(folder_names(dir), std::set<std::string>{"model.out"});
   EXPECT_EQ(write_failure_message(file + " ", EFBIG),
             "The file " + file + " could not be written: File too large");
 
@@ -348,7 +321,7 @@ TEST_F(CoordOut, TransformationRecordsInEverySystem) {
   for (char system : {'c', ' ', 'b', 'G'})
     punsyc(f, codes.data(), static_cast<std::int32_t>(codes.size()), system);
   ASSERT_TRUE(f.close());
-  expect_golden("punsyc.txt", slurp(file));
+  expect_golden("punsyc.txt", file_bytes(file));
   EXPECT_EQ(sym::transformation.sycop.v, stored.sycop.v);  // converted copies only
 }
 

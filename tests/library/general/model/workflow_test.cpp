@@ -8,8 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "library/base/output.hpp"
@@ -22,21 +20,13 @@
 #include "library/general/model/startup.hpp"
 #include "library/general/model/walk.hpp"
 #include "tests/support/child.hpp"
+#include "tests/support/files.hpp"
 
 namespace zan::model {
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 void expect_golden(const std::string& golden, const std::string& got) {
-  const std::string want = slurp(zan::test::source_path("tests/library/general/model/golden/" + golden));
-  EXPECT_EQ(got, want) << golden;
-  if (got != want) std::ofstream(::testing::TempDir() + golden + ".actual", std::ios::binary) << got;
+  zan::test::expect_golden("tests/library/general/model/golden/", golden, got);
 }
 
 void atom(const char* chain, const char* res, const char* name, const char* type, float x, float y, float z,
@@ -103,9 +93,9 @@ void edit() {
 }
 
 TEST(Workflow, BuildWalkRenameRetypePunch) {
-  std::string dir = ::testing::TempDir() + "zan_workflow_XXXXXX";
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  const std::string file = dir + "/model.atm";
+  const std::string dir = zan::test::make_temp_folder("zan_workflow");
+  ASSERT_FALSE(dir.empty());
+  const std::string file = dir + "model.atm";
   const auto r = zan::test::run_in_child([&] {
     build();
     walk();
@@ -116,7 +106,7 @@ TEST(Workflow, BuildWalkRenameRetypePunch) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   expect_golden("workflow_report.txt", r.out);
-  expect_golden("workflow_atomc.txt", slurp(file));
+  expect_golden("workflow_atomc.txt", zan::test::file_bytes(file));
   unlink(file.c_str());
   rmdir(dir.c_str());
 }
