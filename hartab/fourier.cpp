@@ -1,10 +1,12 @@
 #include "hartab/fourier.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 #if defined(__x86_64__)
@@ -94,6 +96,10 @@ std::vector<std::int64_t> balanced_split(std::int64_t count, int parts, Weight&&
 constexpr std::int64_t kBlock = 256;  // samples per block
 constexpr std::int64_t kChunk = 16;   // rows in one vector
 constexpr std::int64_t kGroup = 8;    // columns of one work item
+// Pieces of a block's sums per member of the team, and samples per piece of
+// its basis values (16 floats of `cols`, one cache line).
+constexpr std::int64_t kPiecesPerMember = 4;
+constexpr std::int64_t kSamplesPerPiece = 16;
 
 typedef float f16 __attribute__((vector_size(64)));
 typedef float f8 __attribute__((vector_size(32)));
@@ -469,6 +475,21 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
   const std::vector<std::int64_t> gsplit = balanced_split(groups, team, [&](std::int64_t g) {
     return static_cast<double>((std::min((g + 1) * kGroup, n) + kChunk - 1) / kChunk);
   });
+  // Within a block the work is handed out in pieces, each taken by whichever
+  // member is free (a member slowed by the machine only takes fewer): the
+  // basis values by runs of kSamplesPerPiece samples (one cache line of
+  // `cols`), and the sums by pieces of equal work, the heaviest first.
+  // Every entry's sums still run through the block's samples in order, by
+  // one member, after the previous block; who takes a piece changes no bit.
+  const std::int64_t pieces = team == 1 ? 1 : std::min<std::int64_t>(groups, kPiecesPerMember * team);
+  const std::vector<std::int64_t> psplit = balanced_split(groups, static_cast<int>(pieces), [&](std::int64_t g) {
+    return static_cast<double>((std::min((g + 1) * kGroup, n) + kChunk - 1) / kChunk);
+  });
+  const std::int64_t nblocks = (nsamples + kBlock - 1) / kBlock;
+  // Two counters a block (basis values, sums), never reused: no reset.
+  std::unique_ptr<std::atomic<std::int64_t>[]> taken(
+      new std::atomic<std::int64_t>[static_cast<std::size_t>(2 * std::max<std::int64_t>(nblocks, 1))]);
+  for (std::int64_t i = 0; i < 2 * nblocks; ++i) taken[static_cast<std::size_t>(i)].store(0);
 
   crew.run([&](int w) {
     const std::int64_t g0 = gsplit[static_cast<std::size_t>(w)];
@@ -488,21 +509,31 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
     blk.v2 = v2;
     blk.first = first;
     blk.second = second;
-    for (std::int64_t s0 = 0; s0 < nsamples; s0 += kBlock) {
+    for (std::int64_t s0 = 0, b = 0; s0 < nsamples; s0 += kBlock, ++b) {
       blk.ns = std::min(kBlock, nsamples - s0);
-      // Basis values of this worker's share of the block's samples.
-      const std::int64_t sb = part_begin(blk.ns, team, w), se = part_begin(blk.ns, team, w + 1);
-      for (std::int64_t s = sb; s < se; ++s) {
-        const Sample& smp = atable[s0 + s];
-        vv[s] = smp.v + smp.v;
-        v2[s] = smp.v * (-2.0f);
-        basis_values(smp, freq, [&](std::int64_t j, float b) {
-          rows[((j / kChunk) * kBlock + s) * kChunk + j % kChunk] = b;
-          cols[j * kBlock + s] = b;
-        });
+      const std::int64_t runs = (blk.ns + kSamplesPerPiece - 1) / kSamplesPerPiece;
+      std::atomic<std::int64_t>& basis_taken = taken[static_cast<std::size_t>(2 * b)];
+      std::atomic<std::int64_t>& sums_taken = taken[static_cast<std::size_t>(2 * b + 1)];
+      for (std::int64_t r = basis_taken.fetch_add(1, std::memory_order_relaxed); r < runs;
+           r = basis_taken.fetch_add(1, std::memory_order_relaxed)) {
+        for (std::int64_t s = r * kSamplesPerPiece; s < std::min(blk.ns, (r + 1) * kSamplesPerPiece); ++s) {
+          const Sample& smp = atable[s0 + s];
+          vv[s] = smp.v + smp.v;
+          v2[s] = smp.v * (-2.0f);
+          basis_values(smp, freq, [&](std::int64_t j, float v) {
+            rows[((j / kChunk) * kBlock + s) * kChunk + j % kChunk] = v;
+            cols[j * kBlock + s] = v;
+          });
+        }
       }
       crew.arrive_and_wait();
-      build_part_fast(blk, g0, g1, q0, q1);
+      for (std::int64_t t = sums_taken.fetch_add(1, std::memory_order_relaxed); t < pieces;
+           t = sums_taken.fetch_add(1, std::memory_order_relaxed)) {
+        const std::int64_t p = pieces - 1 - t;
+        build_part_fast(blk, psplit[static_cast<std::size_t>(p)], psplit[static_cast<std::size_t>(p) + 1],
+                        part_begin(chunks, static_cast<int>(pieces), static_cast<int>(p)),
+                        part_begin(chunks, static_cast<int>(pieces), static_cast<int>(p) + 1));
+      }
       crew.arrive_and_wait();
     }
 
