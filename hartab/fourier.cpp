@@ -482,9 +482,10 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
   // Every entry's sums still run through the block's samples in order, by
   // one member, after the previous block; who takes a piece changes no bit.
   const std::int64_t pieces = team == 1 ? 1 : std::min<std::int64_t>(groups, kPiecesPerMember * team);
-  const std::vector<std::int64_t> psplit = balanced_split(groups, static_cast<int>(pieces), [&](std::int64_t g) {
-    return static_cast<double>((std::min((g + 1) * kGroup, n) + kChunk - 1) / kChunk);
-  });
+  const std::vector<std::int64_t> psplit =
+      balanced_split(groups, static_cast<int>(pieces), [&](std::int64_t g) {
+        return static_cast<double>((std::min((g + 1) * kGroup, n) + kChunk - 1) / kChunk);
+      });
   const std::int64_t nblocks = (nsamples + kBlock - 1) / kBlock;
   // Two counters a block (basis values, sums), never reused: no reset.
   std::unique_ptr<std::atomic<std::int64_t>[]> taken(
