@@ -154,6 +154,34 @@ void BM_PlainFit10Literal(benchmark::State& s) { literal_case(s, 10, 2000, {1, 0
 BENCHMARK(BM_PlainFit10)->Apply(thread_counts);
 BENCHMARK(BM_PlainFit10Literal)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The plain fit's two parts on their own, with the plan's team sizes: the
+// build, and the solution of the built equations.
+void plain_part(benchmark::State& state, bool build) {
+  const int hmax = 10;
+  const std::int64_t N = 2000, n = order(hmax);
+  const int threads = state.range(0) == 0 ? zan::usable_cpus() : static_cast<int>(state.range(0));
+  const int in_effect = zan::start_workers(threads);
+  const FitPlan plan = zan::hartab::plan_fits(hmax, N, 0, in_effect, zan::started_workers(), std::nullopt);
+  Arrays a(n, plan);
+  zan::hartab::calc_derivatives(N, samples(N).data(), hmax, 1.0f, a.first.data(), a.second.data(), 1);
+  for (auto _ : state) {
+    if (build) {
+      zan::hartab::calc_derivatives(N, samples(N).data(), hmax, 1.0f, a.first.data(), a.second.data(),
+                                    plan.build_threads);
+    } else {
+      std::copy(a.second.begin(), a.second.end(), a.store[1].begin());
+      zan::hartab::solve(a.store[1].data(), a.store[2].data(), a.first.data(), a.answer.data(), n,
+                         plan.solve_threads);
+    }
+    benchmark::DoNotOptimize(a.answer.data());
+  }
+  state.counters["team"] = build ? plan.build_threads : plan.solve_threads;
+}
+void BM_PlainFit10Build(benchmark::State& s) { plain_part(s, true); }
+void BM_PlainFit10Solve(benchmark::State& s) { plain_part(s, false); }
+BENCHMARK(BM_PlainFit10Build)->Apply(thread_counts);
+BENCHMARK(BM_PlainFit10Solve)->Apply(thread_counts);
+
 // Small orders, where threads can cost more than they give: --ccv with
 // 2,000 samples, all fits.
 void BM_CrossValidation1(benchmark::State& s) { fast_case(s, 1, 2000, {1, 2000}); }

@@ -1,10 +1,12 @@
 #include "hartab/fourier.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 #if defined(__x86_64__)
@@ -94,6 +96,10 @@ std::vector<std::int64_t> balanced_split(std::int64_t count, int parts, Weight&&
 constexpr std::int64_t kBlock = 256;  // samples per block
 constexpr std::int64_t kChunk = 16;   // rows in one vector
 constexpr std::int64_t kGroup = 8;    // columns of one work item
+// Pieces of a block's sums per member of the team, and samples per piece of
+// its basis values (16 floats of `cols`, one cache line).
+constexpr std::int64_t kPiecesPerMember = 4;
+constexpr std::int64_t kSamplesPerPiece = 16;
 
 typedef float f16 __attribute__((vector_size(64)));
 typedef float f8 __attribute__((vector_size(32)));
@@ -395,10 +401,19 @@ inline void basis_values(const Sample& smp, const std::vector<float>& freq, Put&
   }
 }
 
-std::int64_t build_work_floats(std::int64_t n) {
+// One block's basis values: rows, cols, v + v and v * (-2).
+std::int64_t basis_floats(std::int64_t n) {
   const std::int64_t chunks = (n + kChunk - 1) / kChunk;
+  return chunks * kChunk * kBlock + (n + 1) * kBlock + 2 * kBlock;
+}
+
+// A team fills the next block's basis values while it sums the current
+// one's, so it keeps two blocks; one thread needs one.
+int basis_buffers(std::int64_t threads) { return threads > 1 ? 2 : 1; }
+
+std::int64_t build_work_floats(std::int64_t n, std::int64_t threads) {
   // + 16: room to start the arrays on a cache line.
-  return chunks * kChunk * kBlock + (n + 1) * kBlock + 2 * kBlock + 16;
+  return basis_buffers(threads) * basis_floats(n) + 16;
 }
 
 }  // namespace
@@ -440,9 +455,12 @@ std::array<int, 4> index2hkl(int ndim, int hmax, int j) {
   return {(j - 2 * hmax - 2) / (4 * kmax + 2) + 1, ((j - 2 * hmax - 2) / 2) % (2 * kmax + 1) - hmax, 0, 0};
 }
 
-std::size_t calc_derivatives_work_bytes(int hmax, int /*threads*/) {
-  // The block's basis values are shared by all workers.
-  return static_cast<std::size_t>(build_work_floats(coefficient_count(hmax))) * sizeof(float);
+std::size_t calc_derivatives_work_bytes(int hmax, int threads) {
+  // The blocks' basis values are shared by all workers.
+  const std::int64_t n = coefficient_count(hmax);
+  const std::int64_t groups = (n + kGroup - 1) / kGroup;
+  return static_cast<std::size_t>(build_work_floats(n, std::clamp<std::int64_t>(threads, 1, groups))) *
+         sizeof(float);
 }
 
 void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, float wt, double* first,
@@ -454,16 +472,25 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
   Team crew(static_cast<int>(std::clamp<std::int64_t>(threads, 1, groups)));
   const int team = crew.size();
 
-  const std::int64_t nfloats = build_work_floats(n);
+  const std::int64_t nfloats = build_work_floats(n, team);
   float* work = obtain_array<float>(static_cast<std::size_t>(nfloats));
   // Rows past n in the last chunk are read (and their sums dropped): zero.
   std::fill(work, work + nfloats, 0.0f);
   // Every array starts on a cache line (all lengths are multiples of 16
   // floats), so the workers filling a block never write to one line.
-  float* rows = work + (16 - reinterpret_cast<std::uintptr_t>(work) / sizeof(float) % 16) % 16;
-  float* cols = rows + chunks * kChunk * kBlock;
-  float* vv = cols + (n + 1) * kBlock;
-  float* v2 = vv + kBlock;
+  float* const buffers = work + (16 - reinterpret_cast<std::uintptr_t>(work) / sizeof(float) % 16) % 16;
+  struct Basis {
+    float *rows, *cols, *vv, *v2;
+  };
+  // The basis values of block b are in buffer b % 2 (a team) or 0 (one thread).
+  auto basis = [&](std::int64_t b) {
+    Basis x;
+    x.rows = buffers + (b % basis_buffers(team)) * basis_floats(n);
+    x.cols = x.rows + chunks * kChunk * kBlock;
+    x.vv = x.cols + (n + 1) * kBlock;
+    x.v2 = x.vv + kBlock;
+    return x;
+  };
   const std::vector<float> freq = pair_frequencies(hmax, n);
 
   // Column groups of equal triangular work (group g holds rows up to its
@@ -471,6 +498,42 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
   const std::vector<std::int64_t> gsplit = balanced_split(groups, team, [&](std::int64_t g) {
     return static_cast<double>((std::min((g + 1) * kGroup, n) + kChunk - 1) / kChunk);
   });
+  // Within a block the work is handed out in pieces, each taken by whichever
+  // member is free (a member slowed by the machine only takes fewer): the
+  // sums by pieces of equal work, the heaviest first, and then the next
+  // block's basis values by runs of kSamplesPerPiece samples (one cache line
+  // of `cols`), so that a block costs one barrier.  Every entry's sums still
+  // run through the block's samples in order, by one member, after the
+  // previous block; who takes a piece changes no bit.
+  const std::int64_t pieces = team == 1 ? 1 : std::min<std::int64_t>(groups, kPiecesPerMember * team);
+  const std::vector<std::int64_t> psplit =
+      balanced_split(groups, static_cast<int>(pieces), [&](std::int64_t g) {
+        return static_cast<double>((std::min((g + 1) * kGroup, n) + kChunk - 1) / kChunk);
+      });
+  const std::int64_t nblocks = (nsamples + kBlock - 1) / kBlock;
+  auto block_samples = [&](std::int64_t b) {
+    return b < nblocks ? std::min(kBlock, nsamples - b * kBlock) : 0;
+  };
+  auto runs = [&](std::int64_t b) { return (block_samples(b) + kSamplesPerPiece - 1) / kSamplesPerPiece; };
+  // Run r of block b's basis values.
+  auto fill_run = [&](std::int64_t b, std::int64_t r) {
+    const Basis x = basis(b);
+    for (std::int64_t s = r * kSamplesPerPiece; s < std::min(block_samples(b), (r + 1) * kSamplesPerPiece);
+         ++s) {
+      const Sample& smp = atable[b * kBlock + s];
+      x.vv[s] = smp.v + smp.v;
+      x.v2[s] = smp.v * (-2.0f);
+      basis_values(smp, freq, [&](std::int64_t j, float v) {
+        x.rows[((j / kChunk) * kBlock + s) * kChunk + j % kChunk] = v;
+        x.cols[j * kBlock + s] = v;
+      });
+    }
+  };
+  // A counter for each step between barriers, never reused: no reset.
+  // Step 0 fills block 0; step b + 1 sums block b and fills block b + 1.
+  std::unique_ptr<std::atomic<std::int64_t>[]> taken(
+      new std::atomic<std::int64_t>[static_cast<std::size_t>(nblocks + 1)]);
+  for (std::int64_t i = 0; i <= nblocks; ++i) taken[static_cast<std::size_t>(i)].store(0);
 
   crew.run([&](int w) {
     const std::int64_t g0 = gsplit[static_cast<std::size_t>(w)];
@@ -480,31 +543,35 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
     // Every sum starts at +0.
     std::fill(second + c0 * n, second + c1 * n, 0.0);
     std::fill(first + std::min(q0 * kChunk, n), first + std::min(q1 * kChunk, n), 0.0);
+    for (std::int64_t r = taken[0].fetch_add(1, std::memory_order_relaxed); r < runs(0);
+         r = taken[0].fetch_add(1, std::memory_order_relaxed))
+      fill_run(0, r);
     crew.arrive_and_wait();
 
     BuildBlock blk;
     blk.n = n;
-    blk.rows = rows;
-    blk.cols = cols;
-    blk.vv = vv;
-    blk.v2 = v2;
     blk.first = first;
     blk.second = second;
-    for (std::int64_t s0 = 0; s0 < nsamples; s0 += kBlock) {
-      blk.ns = std::min(kBlock, nsamples - s0);
-      // Basis values of this worker's share of the block's samples.
-      const std::int64_t sb = part_begin(blk.ns, team, w), se = part_begin(blk.ns, team, w + 1);
-      for (std::int64_t s = sb; s < se; ++s) {
-        const Sample& smp = atable[s0 + s];
-        vv[s] = smp.v + smp.v;
-        v2[s] = smp.v * (-2.0f);
-        basis_values(smp, freq, [&](std::int64_t j, float b) {
-          rows[((j / kChunk) * kBlock + s) * kChunk + j % kChunk] = b;
-          cols[j * kBlock + s] = b;
-        });
+    for (std::int64_t b = 0; b < nblocks; ++b) {
+      const Basis x = basis(b);
+      blk.ns = block_samples(b);
+      blk.rows = x.rows;
+      blk.cols = x.cols;
+      blk.vv = x.vv;
+      blk.v2 = x.v2;
+      std::atomic<std::int64_t>& step = taken[static_cast<std::size_t>(b + 1)];
+      const std::int64_t tickets = pieces + runs(b + 1);
+      for (std::int64_t t = step.fetch_add(1, std::memory_order_relaxed); t < tickets;
+           t = step.fetch_add(1, std::memory_order_relaxed)) {
+        if (t >= pieces) {
+          fill_run(b + 1, t - pieces);
+          continue;
+        }
+        const std::int64_t p = pieces - 1 - t;
+        build_part_fast(blk, psplit[static_cast<std::size_t>(p)], psplit[static_cast<std::size_t>(p) + 1],
+                        part_begin(chunks, static_cast<int>(pieces), static_cast<int>(p)),
+                        part_begin(chunks, static_cast<int>(pieces), static_cast<int>(p) + 1));
       }
-      crew.arrive_and_wait();
-      build_part_fast(blk, g0, g1, q0, q1);
       crew.arrive_and_wait();
     }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "library/base/parallel.hpp"
 #include "library/base/process.hpp"
@@ -42,14 +43,12 @@ typedef double d2 __attribute__((vector_size(16)));
 // fewer times.  Measured in bench_hartab (orders 121 and 441: 16 is about
 // a fifth faster than 64).
 inline std::int64_t panel_width(std::int64_t n) { return n < 1024 ? 16 : 64; }
-constexpr std::int64_t kMaxLanes = 32;  // right-hand sides per block, widest target
-constexpr std::int64_t kTile = 32;      // transposition tile
+constexpr std::int64_t kMaxLanes = 32;        // right-hand sides per block, widest target
+constexpr std::int64_t kTile = 32;            // transposition tile
+constexpr std::int64_t kTrailColumns = 4;     // columns of one trailing pass (C below)
+constexpr std::int64_t kPiecesPerMember = 4;  // pieces of a panel's steps per member
 
 inline double& at(double* a, std::int64_t n, std::int64_t j, std::int64_t k) { return a[k * n + j]; }
-
-inline std::int64_t part_begin(std::int64_t begin, std::int64_t end, int parts, int w) {
-  return begin + (end - begin) * w / parts;
-}
 
 // Every row range of a phase may be empty; more threads than rows only wait.
 int team_size(std::int64_t n, int threads) {
@@ -384,14 +383,46 @@ void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t pan
   std::atomic<bool> all_finite{true};
   std::atomic<std::int64_t> next_block{0};
 
+  // The rows and columns of a panel, and its trailing columns, are handed
+  // out in pieces to whichever member is free, so that a member slowed by
+  // the machine takes fewer; a counter per panel and step, never reused.
+  // The first trailing piece is the next panel's columns: whoever takes it
+  // goes on to factor the next diagonal block, which needs nothing else,
+  // so a panel costs two barriers.  Every entry still receives its updates
+  // in pivot order from one member.
+  const std::int64_t pieces = team == 1 ? 1 : kPiecesPerMember * team;
+  const std::int64_t panels = (n + panel - 1) / panel;
+  std::unique_ptr<std::atomic<std::int64_t>[]> taken(
+      new std::atomic<std::int64_t>[static_cast<std::size_t>(2 * panels)]);
+  for (std::int64_t i = 0; i < 2 * panels; ++i) taken[static_cast<std::size_t>(i)].store(0);
+  // Piece t of `pieces` of [b, n), its bounds on whole groups of trailing
+  // columns.
+  auto piece_begin = [&](std::int64_t b, std::int64_t t) {
+    if (t >= pieces) return n;
+    const std::int64_t groups = (n - b + kTrailColumns - 1) / kTrailColumns;
+    return std::min(n, b + groups * t / pieces * kTrailColumns);
+  };
+
   crew.run([&](int w) {
-    for (std::int64_t i0 = 0; i0 < n; i0 += panel) {
-      const std::int64_t i1 = std::min(i0 + panel, n);
-      if (w == 0) kern.panel(a, n, i0, i1, 0, 0, true);
+    if (w == 0) kern.panel(a, n, 0, std::min(panel, n), 0, 0, true);
+    crew.arrive_and_wait();
+    for (std::int64_t i0 = 0, p = 0; i0 < n; i0 += panel, ++p) {
+      const std::int64_t i1 = std::min(i0 + panel, n), i2 = std::min(i1 + panel, n);
+      std::atomic<std::int64_t>& panel_taken = taken[static_cast<std::size_t>(2 * p)];
+      for (std::int64_t t = panel_taken.fetch_add(1, std::memory_order_relaxed); t < pieces;
+           t = panel_taken.fetch_add(1, std::memory_order_relaxed))
+        kern.panel(a, n, i0, i1, piece_begin(i1, t), piece_begin(i1, t + 1), false);
       crew.arrive_and_wait();
-      kern.panel(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1), false);
-      crew.arrive_and_wait();
-      kern.trailing(a, n, i0, i1, part_begin(i1, n, team, w), part_begin(i1, n, team, w + 1));
+      std::atomic<std::int64_t>& trail_taken = taken[static_cast<std::size_t>(2 * p + 1)];
+      for (std::int64_t t = trail_taken.fetch_add(1, std::memory_order_relaxed); t <= pieces;
+           t = trail_taken.fetch_add(1, std::memory_order_relaxed)) {
+        if (t == 0) {
+          kern.trailing(a, n, i0, i1, i1, i2);
+          if (i1 < n) kern.panel(a, n, i1, i2, 0, 0, true);
+        } else {
+          kern.trailing(a, n, i0, i1, piece_begin(i2, t - 1), piece_begin(i2, t));
+        }
+      }
       crew.arrive_and_wait();
     }
     bool finite = true;

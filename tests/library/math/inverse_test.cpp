@@ -57,8 +57,8 @@ Matrix check_against_literal(const Matrix& a0, std::int64_t n) {
       SCOPED_TRACE(testing::Message() << "simd cap '" << cap << "', threads " << threads);
       test::literal::SimdCap simd(cap);
       // The width the order chooses, and the narrow and wide panels of
-      // small and large orders.
-      for (std::int64_t panel : {std::int64_t{0}, std::int64_t{16}, std::int64_t{64}}) {
+      // small and large orders, and one that leaves odd trailing ranges.
+      for (std::int64_t panel : {std::int64_t{0}, std::int64_t{5}, std::int64_t{16}, std::int64_t{64}}) {
         SCOPED_TRACE(testing::Message() << "panel " << panel);
         Matrix b = a0, got(a0.size(), 99.0);
         if (panel == 0) {
