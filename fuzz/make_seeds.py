@@ -180,3 +180,29 @@ lists = ["1-12", "0, 3 ,5-6", "4", "", "1,,2", "-1", "2--1", "x", "1.5", "5-3", 
          "0.01,0.1,1,10", "2.5e-3", "0", "1,-2", "abc", "1e39", "0.1,1e-1", "1,", "23169", "23170",
          "0-3,7,9-9", "1D-2,+5,.5"]
 write("scanlists", lists)
+
+
+# Punch: a mode byte (bit 0 values as raw floats, bits 1-3 the record type
+# ATOMC, ATOM, ATOMB, ATOMG, ATOMX, bit 4 an older file there, bit 5 a cell),
+# then atoms: chain, residue, type and atom names (a length byte, modulo 7,
+# and the text) and x, y, z, B, occupancy (sixteenths in 2 bytes, or raw).
+def punch_bytes(mode, atoms):
+    b = bytearray([mode])
+    for names, vals in atoms:
+        for n in names:
+            b.append(len(n))
+            b.extend(n.encode("latin-1"))
+        for v in vals:
+            b.extend(struct.pack("<f", v) if mode & 1 else struct.pack(">h", int(round(v * 16))))
+    return bytes(b)
+
+
+ala = [(("A", "1", "N", "N"), (1.5, 2.25, -3.0, 20.0, 1.0)), (("A", "1", "C", "CA"), (2.5, 2.0, -3.5, 21.5, 1.0)),
+       (("A", "2", "O", "O"), (-100.0, 999.9, 0.0, 99.9, 0.5))]
+punches = [punch_bytes(0, ala), punch_bytes(0x20 | 2, ala), punch_bytes(0x20 | 4, ala), punch_bytes(0x20 | 6, ala),
+           punch_bytes(8, ala), punch_bytes(0x10, ala), punch_bytes(0x12, ala),
+           punch_bytes(0, [(("", "HOH", "O", "O"), (0, 0, 0, 10.0, 10.0))]),
+           punch_bytes(0, [(("B", "5", "C", "CB"), (1, 1, 1, -1.0, 1.0))]),
+           punch_bytes(1, [(("A", "1", "N", "N"), (float("nan"), 1e30, -1e-30, float("inf"), -2.0))]),
+           punch_bytes(0x21, [(("A", "1", "N", "N"), (1e9, 1.0, 1.0, 1e6, 9.99995))])]
+write("punch", punches)
