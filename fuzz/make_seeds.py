@@ -130,3 +130,79 @@ cellin += [b"\x01" + struct.pack("<6f", -1, 2, 3, 90, 90, 90), b"\x01" + struct.
            b"\x01" + struct.pack("<6f", 1, 2, 3, 100, 100, 170), b"\x01" + struct.pack("<6f", 1e-40, 2, 3, 90, 90, 90),
            b"\x01" + struct.pack("<6f", 1e30, 1e30, 1e30, 90, 90, 90), b"\x01" + struct.pack("<6f", 1, 2, 3, 179.99, 0.01, 90)]
 write("cell", cellin)
+
+# Names: newline-separated pieces, read as pattern pairs, texts to sort,
+# the parts of a composed name and (chain, residue, atom) triples.
+names = ["CA\nC*", "CA\n?A", "AXA\n*A", "    \n*", "CA  \nCA", "CB12\nC*1", "C?\nC*?", "OXT\nO??",
+         "N\n ", "HG21\nH*2*", "HG1\nH*2*", "B\nA\nB\nA", "a\nA1\n\xe9\nA \nZ",
+         "IDEN/A\nA\n12\nCA", "SYMMETRY\nABCD\n1234\nABCDEF", "\n\n12\nO", "\nA\n,,,,\nCA",
+         "\nA\n,,,,\n,,,,", "A\n1\nN\nA\n1\nCA\nA\n2\n-C\n+N", "A\n1\nCA\n+CA\n-ABCDEFG\n+O\nOXT",
+         "NULL\nHOH\nO\n\n,,,,\n*"]
+write("names", names)
+
+
+def reg(*steps):
+    # Each step: three names, the operation, then what it reads further (a
+    # fourth name, record numbers).  A name is its pool index (a byte below
+    # 0xc0) or its text after a byte of 0xc0 or more that is its length
+    # modulo 7.
+    def name(n):
+        if isinstance(n, str):
+            return bytes([0xc0 + (len(n) - 0xc0) % 7]) + n.encode("latin-1")
+        return bytes([n])
+    b = bytearray()
+    for op, *ns in steps:
+        ns = ns + [0] * (3 - len(ns))
+        for n in ns[:3]:
+            b += name(n)
+        b.append(op)
+        for n in ns[3:]:
+            b += name(n)
+    return bytes(b)
+
+
+# Pool: 0 "", 1 ",,,,", 2 "NULL", 3 "*", 4 "A", 5 "B", 6 "1", 7 "2", 8 "HOH", 9 "ALA", 10 "A?", 11 "*1".
+registry = [reg((2, 4, 6), (2, 4, 7), (12, 4, 5), (8, 5, 6)),
+            reg((3, 0, 6), (13, 1, 4), (13, 4, 2), (13, 0, 1)),
+            reg((2, 0, 6), (12, 1, 4), (12, 4, 5), (12, 5, 2)),
+            reg((3, 4, 6), (3, 4, 7), (16, 0, 3, 4), (2, 0, 6), (15, 4, 6, 7), (9, 4, 7)),
+            reg((4, 8), (4, 9), (14, 8, 9), (14, 8, 4), (10, 4)),
+            reg((3, 4, 6), (17, 4, 6, 3), (17, 3, 3, 3), (4, 9)),
+            reg((6, 4, 6, 4), (6, 4, 6, 5), (19, 4, 6, 5), (11, 4, 6, 5)),
+            reg((5, 4), (5, 5), (18, 4, 5), (18, 5, 6)),
+            reg((2, 4, 6), (22, 4, 0), (22, 5, 1), (8, 4, 5)),
+            reg((3, 4, 6), (4, 8), (23, 7, 9, 0), (9, 4, 7)),
+            reg((20, 6), (21, 7), (2, 0, 8), (12, 0, 8), (8, 8, 8))]
+write("registry", registry)
+
+# The list parsers: the tests' lists, both kinds on either parser.
+lists = ["1-12", "0, 3 ,5-6", "4", "", "1,,2", "-1", "2--1", "x", "1.5", "5-3", "1-4,3", "0-100000",
+         "0.01,0.1,1,10", "2.5e-3", "0", "1,-2", "abc", "1e39", "0.1,1e-1", "1,", "23169", "23170",
+         "0-3,7,9-9", "1D-2,+5,.5"]
+write("scanlists", lists)
+
+
+# Punch: a mode byte (bit 0 values as raw floats, bits 1-3 the record type
+# ATOMC, ATOM, ATOMB, ATOMG, ATOMX, bit 4 an older file there, bit 5 a cell),
+# then atoms: chain, residue, type and atom names (a length byte, modulo 7,
+# and the text) and x, y, z, B, occupancy (sixteenths in 2 bytes, or raw).
+def punch_bytes(mode, atoms):
+    b = bytearray([mode])
+    for names, vals in atoms:
+        for n in names:
+            b.append(len(n))
+            b.extend(n.encode("latin-1"))
+        for v in vals:
+            b.extend(struct.pack("<f", v) if mode & 1 else struct.pack(">h", int(round(v * 16))))
+    return bytes(b)
+
+
+ala = [(("A", "1", "N", "N"), (1.5, 2.25, -3.0, 20.0, 1.0)), (("A", "1", "C", "CA"), (2.5, 2.0, -3.5, 21.5, 1.0)),
+       (("A", "2", "O", "O"), (-100.0, 999.9, 0.0, 99.9, 0.5))]
+punches = [punch_bytes(0, ala), punch_bytes(0x20 | 2, ala), punch_bytes(0x20 | 4, ala), punch_bytes(0x20 | 6, ala),
+           punch_bytes(8, ala), punch_bytes(0x10, ala), punch_bytes(0x12, ala),
+           punch_bytes(0, [(("", "HOH", "O", "O"), (0, 0, 0, 10.0, 10.0))]),
+           punch_bytes(0, [(("B", "5", "C", "CB"), (1, 1, 1, -1.0, 1.0))]),
+           punch_bytes(1, [(("A", "1", "N", "N"), (float("nan"), 1e30, -1e-30, float("inf"), -2.0))]),
+           punch_bytes(0x21, [(("A", "1", "N", "N"), (1e9, 1.0, 1.0, 1e6, 9.99995))])]
+write("punch", punches)

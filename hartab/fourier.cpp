@@ -199,7 +199,7 @@ template <class W, int CP>
 // (GCC 12 takes the undefined pass-through of the conversion for an
 // uninitialised value.)
 #pragma GCC diagnostic push
-#if !defined(__clang__)
+#if defined(__GNUC__) && !defined(__clang__)  // clang has no such warning and refuses the name
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 template <int FMAS>

@@ -43,6 +43,7 @@ void basis(const Sample& s, int hmax, std::int64_t n, double* psi) {
 
 bool parse_hmax_list(std::string_view text, std::vector<std::int32_t>& orders, std::string& error) {
   orders.clear();
+  std::vector<bool> listed;
   const std::string_view name = "hmax";
   for (std::string_view item : items(text)) {
     if (item.empty()) {
@@ -74,11 +75,15 @@ bool parse_hmax_list(std::string_view text, std::vector<std::int32_t>& orders, s
       error = "hmax range \"" + std::string(item) + "\" runs backwards";
       return false;
     }
+    // Marks instead of a search of the list: "0-19000" would cost 10^8
+    // comparisons.  Every stored order is small (below 20000).
+    if (listed.size() <= static_cast<std::size_t>(*hi)) listed.resize(static_cast<std::size_t>(*hi) + 1);
     for (std::int64_t h = *lo; h <= *hi; ++h) {
-      if (std::find(orders.begin(), orders.end(), h) != orders.end()) {
+      if (listed[static_cast<std::size_t>(h)]) {
         error = "hmax " + std::to_string(h) + " is listed twice";
         return false;
       }
+      listed[static_cast<std::size_t>(h)] = true;
       orders.push_back(static_cast<std::int32_t>(h));
     }
   }

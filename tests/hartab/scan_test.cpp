@@ -112,6 +112,7 @@ TEST(HartabScan, Lists) {
       {"1.5", {}, "hmax list item \"1.5\" is no whole number or range"},
       {"5-3", {}, "hmax range \"5-3\" runs backwards"},
       {"1-4,3", {}, "hmax 3 is listed twice"},
+      {"3-5,9,1-4", {}, "hmax 3 is listed twice"},
       {"0-100000", {}, "hmax 100000 is too large: its normal matrix cannot be stored"},
   };
   for (const auto& c : hcases) {
@@ -123,6 +124,19 @@ TEST(HartabScan, Lists) {
       EXPECT_EQ(orders, c.orders);
     else
       EXPECT_EQ(error, c.error);
+  }
+  {
+    // The widest range that can be stored, in one pass (a search of the
+    // list for each order took seconds here), and a repeat after it.
+    std::vector<std::int32_t> orders;
+    std::string error;
+    ASSERT_TRUE(parse_hmax_list("0-19483", orders, error));
+    EXPECT_EQ(orders.size(), 19484u);
+    EXPECT_EQ(orders.back(), 19483);
+    EXPECT_FALSE(parse_hmax_list("0-19483,19483", orders, error));
+    EXPECT_EQ(error, "hmax 19483 is listed twice");
+    EXPECT_FALSE(parse_hmax_list("0-19484", orders, error));
+    EXPECT_EQ(error, "hmax 19484 is too large: its normal matrix cannot be stored");
   }
   struct WCase {
     std::string text;

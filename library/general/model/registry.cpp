@@ -332,10 +332,12 @@ bool rssexists(Name4& chain, const Name4& residue) {
     found = true;
   }
   // A residue the chain's sequence lists exists, even before it is mentioned.
+  // The chain type and the chain are taken by record: by name, a chain type
+  // left as ",,,," would be taken for the default one.
   if (const std::int32_t t = s.chschg[c]; t >= 1) {
-    Name4 typname = cgeneric.chgname[t];
-    if (rsgexists(typname, residue)) {
-      s.rsscur = getrss(cspecific.chsname[c], residue);
+    if (const std::int32_t e = findrsg_in(t, residue); e != -1) {
+      generic.rsgcur = e;
+      s.rsscur = getrss_in(c, residue);
       return true;
     }
   }

@@ -1,6 +1,7 @@
 #include "library/general/model/registry.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -8,11 +9,10 @@
 #include <random>
 #include <string>
 
-#include <unistd.h>
-
 #include "library/base/output.hpp"
 #include "library/base/process.hpp"
 #include "library/general/model/names.hpp"
+#include "library/general/model/rename.hpp"
 #include "library/general/symmetry/cell.hpp"
 #include "tests/library/general/model/fresh_model.hpp"
 
@@ -169,6 +169,27 @@ TEST_F(RegistryTest, ResidueListedBySequenceExistsOnceAsked) {
   EXPECT_TRUE(rssexists(bn, "21"));
   EXPECT_EQ(specific.nrss, 3);
   EXPECT_EQ(specific.rsschs[3], b);
+}
+
+// A chain whose chain type was left as ",,,," by renaming another to blank
+// lists nothing: the default chain type's entries are not its own.
+TEST_F(RegistryTest, ResidueListedOnlyByItsOwnChainTypesSequence) {
+  Name4 old(""), neu("B");
+  renamechs(old, neu);  // chain 1 is B, of chain type 1; a new default chain 2
+  getrsg("A", "7");
+  old = "A", neu = "";
+  renamechg(old, neu);  // chain type 1 is ",,,,", A the default, chain 2's type
+  ASSERT_EQ(specific.chschg[1], 1);
+  ASSERT_EQ(cgeneric.chgname[1], ",,,,");
+
+  Name4 b("B");
+  EXPECT_FALSE(rssexists(b, "7"));
+  EXPECT_EQ(specific.nrss, 0);
+  Name4 d("");
+  EXPECT_TRUE(rssexists(d, "7"));
+  EXPECT_EQ(specific.nrss, 1);
+  EXPECT_EQ(specific.rsschs[1], 2);
+  EXPECT_EQ(generic.rsgcur, 1);
 }
 
 TEST_F(RegistryTest, LastFoundFields) {

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <functional>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "library/base/output.hpp"
 #include "library/general/model/names.hpp"
 #include "tests/library/general/model/fresh_model.hpp"
+#include "tests/library/general/model/index_check.hpp"
 
 namespace zan::model {
 namespace {
@@ -54,79 +54,8 @@ void expect_errmes_after(const std::function<void()>& call, const std::string& b
 
 // ---- The name indexes against a scan of the lists ----
 
-// After any edit, every lookup that goes through an index must find what a
-// scan of the lists finds: the first record of the name in its parent, or
-// none.  Last-found fields are cleared first so that only the index answers.
 void expect_indexes_agree(const std::vector<Name4>& gone = {}) {
-  std::set<std::string> rss_names, rsg_names, grp_names;
-  for (const Name4& n : gone) rss_names.insert(n.str()), rsg_names.insert(n.str()), grp_names.insert(n.str());
-  for (std::int32_t r = 1; r <= specific.nrss; ++r) rss_names.insert(cspecific.rssname[r].str());
-  for (std::int32_t e = 1; e <= generic.nrsg; ++e) rsg_names.insert(cgeneric.rsgname[e].str());
-  for (std::int32_t g = 1; g <= groups.ngrp; ++g) grp_names.insert(cgroups.grpname[g].str());
-
-  for (std::int32_t c = 1; c <= specific.nchs; ++c) {
-    Name4 chain = cspecific.chsname[c];
-    if (chain == ",,,,") continue;  // unreachable by name
-    bool first = true;
-    for (std::int32_t k = 1; k < c; ++k) first = first && !(cspecific.chsname[k] == chain);
-    if (!first) continue;
-    const std::int32_t t = specific.chschg[c];
-    for (const std::string& ns : rss_names) {
-      const Name4 n(ns);
-      std::int32_t want = -1;
-      for (std::int32_t r = specific.chsrss1[c]; r != -1 && want == -1; r = specific.rssnext[r]) {
-        if (cspecific.rssname[r] == n) want = r;
-      }
-      bool listed = false;
-      if (t >= 1)
-        for (std::int32_t e = generic.chgrsg1[t]; e != -1; e = generic.rsgnext[e])
-          listed = listed || cgeneric.rsgname[e] == n;
-      if (listed) continue;  // rssexists would create it
-      SCOPED_TRACE("chain '" + chain.str() + "' residue '" + ns + "'");
-      specific.rsscur = -1;
-      const std::int32_t before = specific.nrss;
-      ASSERT_EQ(rssexists(chain, n), want != -1);
-      if (want != -1) {
-        EXPECT_EQ(specific.rsscur, want);
-        specific.rsscur = -1;
-        EXPECT_EQ(getrss(chain, n), want);
-      }
-      EXPECT_EQ(specific.nrss, before);
-    }
-  }
-  for (std::int32_t t = 1; t <= generic.nchg; ++t) {
-    Name4 type = cgeneric.chgname[t];
-    if (type == ",,,,") continue;
-    bool first = true;
-    for (std::int32_t k = 1; k < t; ++k) first = first && !(cgeneric.chgname[k] == type);
-    if (!first) continue;
-    for (const std::string& ns : rsg_names) {
-      const Name4 n(ns);
-      std::int32_t want = -1;
-      for (std::int32_t e = generic.chgrsg1[t]; e != -1 && want == -1; e = generic.rsgnext[e]) {
-        if (cgeneric.rsgname[e] == n) want = e;
-      }
-      SCOPED_TRACE("chain type '" + type.str() + "' entry '" + ns + "'");
-      generic.rsgcur = -1;
-      ASSERT_EQ(rsgexists(type, n), want != -1);
-      if (want != -1) {
-        EXPECT_EQ(generic.rsgcur, want);
-      }
-    }
-  }
-  for (const std::string& ns : grp_names) {
-    const Name4 n(ns);
-    std::int32_t want = -1;
-    for (std::int32_t g = 1; g <= groups.ngrp && want == -1; ++g) {
-      if (cgroups.grpname[g] == n) want = g;
-    }
-    SCOPED_TRACE("residue type '" + ns + "'");
-    groups.grpcur = -1;
-    ASSERT_EQ(grpexists(n), want != -1);
-    if (want != -1) {
-      EXPECT_EQ(groups.grpcur, want);
-    }
-  }
+  EXPECT_EQ(test::index_disagreement(gone), "");
 }
 
 // A residue or atom label as reports show it, blank-filled to its width.
