@@ -19,14 +19,17 @@ void solve(double* matrix, double* inverted, const double* first, double* answer
 }
 
 void leave_one_out(const Sample* samples, int hmax, const double* first, const double* second, FitRange range,
-                   const FitPlan& plan, FitArrays* lanes, FormattedList* ring, const DeliverList& deliver) {
-  const std::int64_t count = range.count();
+                   const FitPlan& plan, FitArrays* lanes, FormattedList* ring, const DeliverList& deliver,
+                   bool full_fit) {
+  const std::int64_t lead = full_fit ? 1 : 0;
+  const std::int64_t count = range.count() + lead;
   if (count <= 0) return;
   const std::int64_t n =
       (2 * static_cast<std::int64_t>(hmax) + 1) * (2 * static_cast<std::int64_t>(hmax) + 1);
   const std::int64_t slots = std::max(plan.ring, 1);
 
-  // Fits are numbered t = 0 .. count - 1 from range.first.  Slot t % slots
+  // Fits are numbered t = 0 .. count - 1: the full fit first when asked
+  // for, then the samples from range.first.  Slot t % slots
   // holds fit t once its `filled` entry reads t + 1.
   std::atomic<std::int64_t> next{0};         // the next fit to take
   std::atomic<std::int64_t> written{0};      // fits delivered (or dropped after a stop)
@@ -36,6 +39,8 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
   const std::unique_ptr<std::atomic<std::int64_t>[]> filled(new std::atomic<std::int64_t>[slots]);
   for (std::int64_t k = 0; k < slots; ++k) filled[k].store(0);
 
+  auto sample_of = [&](std::int64_t t) { return t < lead ? std::int64_t{0} : range.first + t - lead; };
+
   // Delivers every list that is next in order, until none is or another
   // thread has taken over; a list filled while the last deliverer let go is
   // seen by the one of the two that comes second.
@@ -43,7 +48,7 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
     while (!writing.exchange(true)) {
       for (std::int64_t w = written.load(); w < count && filled[w % slots].load() == w + 1;
            w = written.load()) {
-        if (!stop.load() && !deliver(range.first + w, ring[w % slots])) stop.store(true);
+        if (!stop.load() && !deliver(sample_of(w), ring[w % slots])) stop.store(true);
         written.store(w + 1);
         deliveries.fetch_add(1);
         deliveries.notify_all();
@@ -61,8 +66,13 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
       if (stop.load()) break;
       const std::int64_t t = next.fetch_add(1);
       if (t >= count) break;
-      perturb_derivatives(samples[range.first + t - 1], hmax, first, second, a.first, a.second,
-                          plan.fit_threads);
+      if (t < lead) {
+        std::copy(first, first + n, a.first);
+        std::copy(second, second + n * n, a.second);
+      } else {
+        perturb_derivatives(samples[sample_of(t) - 1], hmax, first, second, a.first, a.second,
+                            plan.fit_threads);
+      }
       solve(a.second, a.inverted, a.first, a.answer, n, plan.fit_threads);
       // Room in the ring: fit t - slots has been delivered.
       for (std::uint32_t d = deliveries.load(); written.load() <= t - slots; d = deliveries.load())
