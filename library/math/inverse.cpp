@@ -41,8 +41,9 @@ typedef double d2 __attribute__((vector_size(16)));
 // trailing update, so small orders take narrow panels; large ones take
 // wide panels, so that the trailing matrix (out of cache) is passed over
 // fewer times.  Measured in bench_hartab (orders 121 and 441: 16 is about
-// a fifth faster than 64).
-inline std::int64_t panel_width(std::int64_t n) { return n < 1024 ? 16 : 64; }
+// a fifth faster than 64).  Orders up to 32 are one panel: their trailing
+// steps would cost more in calls than they save.
+inline std::int64_t panel_width(std::int64_t n) { return n <= 32 ? n : n < 1024 ? 16 : 64; }
 constexpr std::int64_t kMaxLanes = 32;        // right-hand sides per block, widest target
 constexpr std::int64_t kTile = 32;            // transposition tile
 constexpr std::int64_t kTrailColumns = 4;     // columns of one trailing pass (C below)
@@ -398,7 +399,8 @@ void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t pan
   struct alignas(64) Counter {
     std::atomic<std::int64_t> taken{0};
   };
-  const std::unique_ptr<Counter[]> counters(new Counter[static_cast<std::size_t>(panels * team)]);
+  const std::unique_ptr<Counter[]> counters(team == 1 ? nullptr
+                                                     : new Counter[static_cast<std::size_t>(panels * team)]);
   // Piece t of `pieces` of [b, n), its bounds on whole groups of trailing
   // columns.
   auto piece_begin = [&](std::int64_t b, std::int64_t t) {
@@ -412,6 +414,13 @@ void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t pan
     crew.arrive_and_wait();
     for (std::int64_t i0 = 0, p = 0; i0 < n; i0 += panel, ++p) {
       const std::int64_t i1 = std::min(i0 + panel, n), i2 = std::min(i1 + panel, n);
+      if (team == 1) {
+        // Alone: the same steps in order, without counters.
+        kern.update(a, n, i0, i1, i1, i2);
+        if (i1 < n) kern.lead(a, n, i1, i2);
+        kern.update(a, n, i0, i1, i2, n);
+        continue;
+      }
       Counter* mine = counters.get() + p * team;
       for (int o = 0; o < team; ++o) {
         // Member v's pieces are 1 + v K .. (v + 1) K; member 0's start with
