@@ -27,6 +27,28 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
   const std::int64_t n =
       (2 * static_cast<std::int64_t>(hmax) + 1) * (2 * static_cast<std::int64_t>(hmax) + 1);
   const std::int64_t slots = std::max(plan.ring, 1);
+  auto sample_of = [&](std::int64_t t) { return t < lead ? std::int64_t{0} : range.first + t - lead; };
+  // Fit t into lane a.
+  auto compute = [&](FitArrays& a, std::int64_t t) {
+    if (t < lead) {
+      std::copy(first, first + n, a.first);
+      std::copy(second, second + n * n, a.second);
+    } else {
+      perturb_derivatives(samples[sample_of(t) - 1], hmax, first, second, a.first, a.second,
+                          plan.fit_threads);
+    }
+    solve(a.second, a.inverted, a.first, a.answer, n, plan.fit_threads);
+  };
+  const int side_by_side = static_cast<int>(std::clamp<std::int64_t>(plan.side_by_side, 1, count));
+  if (side_by_side == 1) {
+    // One lane: every fit in order, delivered as soon as it is formatted.
+    for (std::int64_t t = 0; t < count; ++t) {
+      compute(lanes[0], t);
+      format_list(lanes[0].answer, n, ring[0]);
+      if (!deliver(sample_of(t), ring[0])) return;
+    }
+    return;
+  }
 
   // Fits are numbered t = 0 .. count - 1: the full fit first when asked
   // for, then the samples from range.first.  Slot t % slots
@@ -38,8 +60,6 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
   std::atomic<bool> stop{false};
   const std::unique_ptr<std::atomic<std::int64_t>[]> filled(new std::atomic<std::int64_t>[slots]);
   for (std::int64_t k = 0; k < slots; ++k) filled[k].store(0);
-
-  auto sample_of = [&](std::int64_t t) { return t < lead ? std::int64_t{0} : range.first + t - lead; };
 
   // Delivers every list that is next in order, until none is or another
   // thread has taken over; a list filled while the last deliverer let go is
@@ -59,21 +79,14 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
     }
   };
 
-  Team team(static_cast<int>(std::clamp<std::int64_t>(plan.side_by_side, 1, count)));
+  Team team(side_by_side);
   team.run([&](int lane) {
     FitArrays& a = lanes[lane];
     for (;;) {
       if (stop.load()) break;
       const std::int64_t t = next.fetch_add(1);
       if (t >= count) break;
-      if (t < lead) {
-        std::copy(first, first + n, a.first);
-        std::copy(second, second + n * n, a.second);
-      } else {
-        perturb_derivatives(samples[sample_of(t) - 1], hmax, first, second, a.first, a.second,
-                            plan.fit_threads);
-      }
-      solve(a.second, a.inverted, a.first, a.answer, n, plan.fit_threads);
+      compute(a, t);
       // Room in the ring: fit t - slots has been delivered.
       for (std::uint32_t d = deliveries.load(); written.load() <= t - slots; d = deliveries.load())
         wait_while_equal(deliveries, d);
