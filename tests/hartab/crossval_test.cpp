@@ -129,6 +129,9 @@ TEST(CrossValidation, StopsWhenTheWriterSaysSo) {
   FitPlan p = plan_fits(1, 50, 50, 4, 3, std::nullopt, 1);
   const RunResult r = run_plan(samples, 1, {1, 50}, p, 3);
   EXPECT_EQ(r.order, numbers(1, 3));
+  // One lane, without the queue, stops the same way.
+  const RunResult alone_lane = run_plan(samples, 1, {1, 50}, plan_fits(1, 50, 50, 1, 0, std::nullopt), 3);
+  EXPECT_EQ(alone_lane.order, numbers(1, 3));
   // An empty range writes nothing, or only the full fit when it is queued;
   // a stop at the full fit starts no other.
   const RunResult none = run_plan(samples, 1, {51, 50}, p);
