@@ -67,22 +67,29 @@ struct Arrays {
 };
 
 // What the program does for hmax, the first N samples and the range of
-// left-out samples (empty for the plain fit), with its lists as text.
+// left-out samples (empty for the plain fit), with its lists as text: the
+// plain fit solves the equations itself, --ccv queues the full fit first.
 void fast_run(int hmax, std::int64_t N, FitRange range, const FitPlan& plan, Arrays& a) {
   const std::int64_t n = order(hmax);
   const Sample* s = samples(N).data();
   zan::hartab::calc_derivatives(N, s, hmax, 1.0f, a.first.data(), a.second.data(), plan.build_threads);
-  std::copy(a.second.begin(), a.second.end(), a.store[1].begin());
-  zan::hartab::solve(a.store[1].data(), a.store[2].data(), a.first.data(), a.answer.data(), n,
-                     plan.solve_threads);
-  FormattedList full;
-  zan::hartab::format_list(a.answer.data(), n, full);
-  a.sink = full.text;
-  zan::hartab::leave_one_out(s, hmax, a.first.data(), a.second.data(), range, plan, a.lanes.data(),
-                             a.ring.data(), [&](std::int64_t, const FormattedList& l) {
-                               a.sink += l.text;
-                               return true;
-                             });
+  if (range.count() == 0) {
+    std::copy(a.second.begin(), a.second.end(), a.store[1].begin());
+    zan::hartab::solve(a.store[1].data(), a.store[2].data(), a.first.data(), a.answer.data(), n,
+                       plan.solve_threads);
+    FormattedList full;
+    zan::hartab::format_list(a.answer.data(), n, full);
+    a.sink = full.text;
+    return;
+  }
+  a.sink.clear();
+  zan::hartab::leave_one_out(
+      s, hmax, a.first.data(), a.second.data(), range, plan, a.lanes.data(), a.ring.data(),
+      [&](std::int64_t, const FormattedList& l) {
+        a.sink += l.text;
+        return true;
+      },
+      true);
 }
 
 void literal_run(int hmax, std::int64_t N, FitRange range, std::string& sink) {
@@ -112,7 +119,8 @@ void fast_case(benchmark::State& state, int hmax, std::int64_t N, FitRange range
   const int threads = state.range(0) == 0 ? zan::usable_cpus() : static_cast<int>(state.range(0));
   const int in_effect = zan::start_workers(threads);
   const FitPlan plan =
-      zan::hartab::plan_fits(hmax, N, range.count(), in_effect, zan::started_workers(), std::nullopt);
+      zan::hartab::plan_fits(hmax, N, range.count() > 0 ? range.count() + 1 : 0, in_effect,
+                             zan::started_workers(), std::nullopt);
   Arrays a(order(hmax), plan);
   for (auto _ : state) {
     fast_run(hmax, N, range, plan, a);

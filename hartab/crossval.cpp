@@ -19,14 +19,39 @@ void solve(double* matrix, double* inverted, const double* first, double* answer
 }
 
 void leave_one_out(const Sample* samples, int hmax, const double* first, const double* second, FitRange range,
-                   const FitPlan& plan, FitArrays* lanes, FormattedList* ring, const DeliverList& deliver) {
-  const std::int64_t count = range.count();
+                   const FitPlan& plan, FitArrays* lanes, FormattedList* ring, const DeliverList& deliver,
+                   bool full_fit) {
+  const std::int64_t lead = full_fit ? 1 : 0;
+  const std::int64_t count = range.count() + lead;
   if (count <= 0) return;
   const std::int64_t n =
       (2 * static_cast<std::int64_t>(hmax) + 1) * (2 * static_cast<std::int64_t>(hmax) + 1);
   const std::int64_t slots = std::max(plan.ring, 1);
+  auto sample_of = [&](std::int64_t t) { return t < lead ? std::int64_t{0} : range.first + t - lead; };
+  // Fit t into lane a.
+  auto compute = [&](FitArrays& a, std::int64_t t) {
+    if (t < lead) {
+      std::copy(first, first + n, a.first);
+      std::copy(second, second + n * n, a.second);
+    } else {
+      perturb_derivatives(samples[sample_of(t) - 1], hmax, first, second, a.first, a.second,
+                          plan.fit_threads);
+    }
+    solve(a.second, a.inverted, a.first, a.answer, n, plan.fit_threads);
+  };
+  const int side_by_side = static_cast<int>(std::clamp<std::int64_t>(plan.side_by_side, 1, count));
+  if (side_by_side == 1) {
+    // One lane: every fit in order, delivered as soon as it is formatted.
+    for (std::int64_t t = 0; t < count; ++t) {
+      compute(lanes[0], t);
+      format_list(lanes[0].answer, n, ring[0]);
+      if (!deliver(sample_of(t), ring[0])) return;
+    }
+    return;
+  }
 
-  // Fits are numbered t = 0 .. count - 1 from range.first.  Slot t % slots
+  // Fits are numbered t = 0 .. count - 1: the full fit first when asked
+  // for, then the samples from range.first.  Slot t % slots
   // holds fit t once its `filled` entry reads t + 1.
   std::atomic<std::int64_t> next{0};         // the next fit to take
   std::atomic<std::int64_t> written{0};      // fits delivered (or dropped after a stop)
@@ -43,7 +68,7 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
     while (!writing.exchange(true)) {
       for (std::int64_t w = written.load(); w < count && filled[w % slots].load() == w + 1;
            w = written.load()) {
-        if (!stop.load() && !deliver(range.first + w, ring[w % slots])) stop.store(true);
+        if (!stop.load() && !deliver(sample_of(w), ring[w % slots])) stop.store(true);
         written.store(w + 1);
         deliveries.fetch_add(1);
         deliveries.notify_all();
@@ -54,16 +79,14 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
     }
   };
 
-  Team team(static_cast<int>(std::clamp<std::int64_t>(plan.side_by_side, 1, count)));
+  Team team(side_by_side);
   team.run([&](int lane) {
     FitArrays& a = lanes[lane];
     for (;;) {
       if (stop.load()) break;
       const std::int64_t t = next.fetch_add(1);
       if (t >= count) break;
-      perturb_derivatives(samples[range.first + t - 1], hmax, first, second, a.first, a.second,
-                          plan.fit_threads);
-      solve(a.second, a.inverted, a.first, a.answer, n, plan.fit_threads);
+      compute(a, t);
       // Room in the ring: fit t - slots has been delivered.
       for (std::uint32_t d = deliveries.load(); written.load() <= t - slots; d = deliveries.load())
         wait_while_equal(deliveries, d);

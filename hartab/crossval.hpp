@@ -42,8 +42,12 @@ using DeliverList = std::function<bool(std::int64_t sample, const FormattedList&
 // The leave-one-out fits of `range` from the full equations (first,
 // second) of the samples: plan.side_by_side fits at a time in `lanes` (that
 // many), plan.fit_threads threads inside each, finished lists held in
-// `ring` (plan.ring of them, their text storage reused).
+// `ring` (plan.ring of them, their text storage reused).  With `full_fit`
+// the full fit is the queue's first, delivered as sample 0, so that it is
+// solved beside the first left-out fits rather than before them (the plan
+// then counts it among the fits).
 void leave_one_out(const Sample* samples, int hmax, const double* first, const double* second, FitRange range,
-                   const FitPlan& plan, FitArrays* lanes, FormattedList* ring, const DeliverList& deliver);
+                   const FitPlan& plan, FitArrays* lanes, FormattedList* ring, const DeliverList& deliver,
+                   bool full_fit = false);
 
 }  // namespace zan::hartab

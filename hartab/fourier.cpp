@@ -98,7 +98,7 @@ constexpr std::int64_t kChunk = 16;   // rows in one vector
 constexpr std::int64_t kGroup = 8;    // columns of one work item
 // Pieces of a block's sums per member of the team, and samples per piece of
 // its basis values (16 floats of `cols`, one cache line).
-constexpr std::int64_t kPiecesPerMember = 4;
+constexpr std::int64_t kPiecesPerMember = 8;
 constexpr std::int64_t kSamplesPerPiece = 16;
 
 typedef float f16 __attribute__((vector_size(64)));
@@ -499,10 +499,11 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
     return static_cast<double>((std::min((g + 1) * kGroup, n) + kChunk - 1) / kChunk);
   });
   // Within a block the work is handed out in pieces, each taken by whichever
-  // member is free (a member slowed by the machine only takes fewer): the
-  // sums by pieces of equal work, the heaviest first, and then the next
-  // block's basis values by runs of kSamplesPerPiece samples (one cache line
-  // of `cols`), so that a block costs one barrier.  Every entry's sums still
+  // member is free (a member slowed by the machine only takes fewer): first
+  // the next block's basis values by runs of kSamplesPerPiece samples (one
+  // cache line of `cols`), the longest pieces, then the sums by pieces of
+  // equal work, the heaviest first, so that a block costs one barrier and
+  // ends on short pieces.  Every entry's sums still
   // run through the block's samples in order, by one member, after the
   // previous block; who takes a piece changes no bit.
   const std::int64_t pieces = team == 1 ? 1 : std::min<std::int64_t>(groups, kPiecesPerMember * team);
@@ -563,11 +564,14 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
       const std::int64_t tickets = pieces + runs(b + 1);
       for (std::int64_t t = step.fetch_add(1, std::memory_order_relaxed); t < tickets;
            t = step.fetch_add(1, std::memory_order_relaxed)) {
-        if (t >= pieces) {
-          fill_run(b + 1, t - pieces);
+        // One thread has one buffer: it sums the block before it fills the next.
+        const std::int64_t fills = tickets - pieces;
+        const std::int64_t fill = team == 1 ? t - pieces : t;
+        if (fill >= 0 && fill < fills) {
+          fill_run(b + 1, fill);
           continue;
         }
-        const std::int64_t p = pieces - 1 - t;
+        const std::int64_t p = pieces - 1 - (team == 1 ? t : t - fills);
         build_part_fast(blk, psplit[static_cast<std::size_t>(p)], psplit[static_cast<std::size_t>(p) + 1],
                         part_begin(chunks, static_cast<int>(pieces), static_cast<int>(p)),
                         part_begin(chunks, static_cast<int>(pieces), static_cast<int>(p) + 1));

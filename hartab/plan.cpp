@@ -32,7 +32,7 @@ std::int64_t order(int hmax) {
 constexpr std::int64_t kBuildUpdatesPerThread = 65536;
 constexpr std::int64_t kBuildBlock = 256;  // samples per block of the build
 // Rows of the elimination per thread.
-constexpr std::int64_t kSolveRowsPerThread = 64;
+constexpr std::int64_t kSolveRowsPerThread = 48;
 // Flops of one fit (about 1.33 n^3) that make it worth running beside
 // others: the queue moves a few cache lines between threads per fit.
 constexpr double kFlopsPerLane = 256.0;

@@ -91,7 +91,9 @@ int run(int argc, char** argv) {
   // those that did.
   const int threads = start_workers(default_thread_count());
   const auto avail = available_memory();
-  const FitPlan plan = plan_fits(opt.hmax, N, range.count(), threads, started_workers(), avail);
+  // With --ccv the full fit is one more fit of the queue.
+  const FitPlan plan =
+      plan_fits(opt.hmax, N, range.count() + (opt.ccv ? 1 : 0), threads, started_workers(), avail);
   check_memory_or_refuse("hmax " + std::to_string(opt.hmax) + (opt.ccv ? " with --ccv" : ""), plan.bytes,
                          avail);
 
@@ -128,31 +130,38 @@ int run(int argc, char** argv) {
   progress.begin("building the normal equations", 1);
   calc_derivatives(N, samples.data(), opt.hmax, opt.wt, first, second, plan.build_threads);
   progress.end();
-  std::copy(second, second + nm, temp);
-  progress.begin("solving", 1);
-  solve(temp, inverted, first, answer, n, plan.solve_threads);
-  progress.end();
-  lists.write(answer, n, 0);
 
   if (!opt.ccv) {
+    std::copy(second, second + nm, temp);
+    progress.begin("solving", 1);
+    solve(temp, inverted, first, answer, n, plan.solve_threads);
+    progress.end();
+    lists.write(answer, n, 0);
     o.end_line();
   } else {
-    o.put(",");
-    o.end_line();
-    o.put("{");
+    // The full fit is the queue's first, solved beside the first left-out
+    // fits and written before them.
     progress.begin("leave-one-out fit", range.count());
-    leave_one_out(samples.data(), opt.hmax, first, second, range, plan, lanes.data(), ring.data(),
-                  [&](std::int64_t i, const FormattedList& list) {
-                    lists.write(list, i);
-                    if (i != range.last) {
-                      o.put(", ");
-                      o.end_line();
-                    }
-                    progress.step(i - range.first + 1);
-                    // Nobody will read the rest: stop instead of computing it
-                    // (the exit reports the failed output).
-                    return !o.failed();
-                  });
+    leave_one_out(
+        samples.data(), opt.hmax, first, second, range, plan, lanes.data(), ring.data(),
+        [&](std::int64_t i, const FormattedList& list) {
+          lists.write(list, i);
+          if (i == 0) {
+            o.put(",");
+            o.end_line();
+            o.put("{");
+          } else {
+            if (i != range.last) {
+              o.put(", ");
+              o.end_line();
+            }
+            progress.step(i - range.first + 1);
+          }
+          // Nobody will read the rest: stop instead of computing it (the
+          // exit reports the failed output).
+          return !o.failed();
+        },
+        true);
     if (o.failed()) terminate_process(kRefused);
     progress.end();
     o.put("}}");

@@ -8,6 +8,10 @@ namespace zan {
 
 enum class SimdLevel { generic, avx2, avx512 };
 
+// Read from the processor and ZAN_SIMD once: the kernels ask on every call.
 SimdLevel simd_level();
+
+// Reads ZAN_SIMD again, for a test that changes it while running.
+void reread_simd_cap();
 
 }  // namespace zan

@@ -41,8 +41,9 @@ typedef double d2 __attribute__((vector_size(16)));
 // trailing update, so small orders take narrow panels; large ones take
 // wide panels, so that the trailing matrix (out of cache) is passed over
 // fewer times.  Measured in bench_hartab (orders 121 and 441: 16 is about
-// a fifth faster than 64).
-inline std::int64_t panel_width(std::int64_t n) { return n < 1024 ? 16 : 64; }
+// a fifth faster than 64).  Orders up to 32 are one panel: their trailing
+// steps would cost more in calls than they save.
+inline std::int64_t panel_width(std::int64_t n) { return n <= 32 ? n : n < 1024 ? 16 : 64; }
 constexpr std::int64_t kMaxLanes = 32;        // right-hand sides per block, widest target
 constexpr std::int64_t kTile = 32;            // transposition tile
 constexpr std::int64_t kTrailColumns = 4;     // columns of one trailing pass (C below)
@@ -274,55 +275,55 @@ template <class V, int LV, int R, int SB>
 
 // --- targets --------------------------------------------------------------
 
-// The panel's own block (w == 0 only) and its share of rows and columns.
-[[gnu::always_inline]] inline void panel(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
-                                         std::int64_t b, std::int64_t e, bool diagonal) {
-  if (diagonal) {
-    factor_diagonal(a, n, i0, i1);
-    return;
-  }
-  factor_rows(a, n, i0, i1, b, e);
-  factor_columns(a, n, i0, i1, b, e);
+// The lead of a panel: its diagonal block, then its multipliers in every
+// row below it.  It reads and writes the panel's columns alone.
+[[gnu::always_inline]] inline void lead(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
+  factor_diagonal(a, n, i0, i1);
+  factor_rows(a, n, i0, i1, i1, n);
+}
+
+// Columns [k0, k1) right of the panel: the panel's rows, then the rows
+// below.  A column needs only its own entries and the panel's lead.
+template <class V, int RV, int C>
+[[gnu::always_inline]] inline void update(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                          std::int64_t k0, std::int64_t k1) {
+  factor_columns(a, n, i0, i1, k0, k1);
+  trailing<V, RV, C>(a, n, i0, i1, k0, k1);
 }
 
 struct Kernels {
-  void (*panel)(double*, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t, bool);
-  void (*trailing)(double*, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
+  void (*lead)(double*, std::int64_t, std::int64_t, std::int64_t);
+  void (*update)(double*, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
   void (*substitute)(const double*, std::int64_t, double*, std::int64_t, bool);
   int lanes;
 };
 
-[[gnu::target("avx512f")]] void panel_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
-                                             std::int64_t b, std::int64_t e, bool diagonal) {
-  panel(a, n, i0, i1, b, e, diagonal);
+[[gnu::target("avx512f")]] void lead_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
+  lead(a, n, i0, i1);
 }
-[[gnu::target("avx512f")]] void trailing_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
-                                                std::int64_t k0, std::int64_t k1) {
-  trailing<d8, 2, 4>(a, n, i0, i1, k0, k1);
+[[gnu::target("avx512f")]] void update_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                              std::int64_t k0, std::int64_t k1) {
+  update<d8, 2, 4>(a, n, i0, i1, k0, k1);
 }
 [[gnu::target("avx512f")]] void substitute_avx512(const double* t, std::int64_t n, double* y, std::int64_t c0,
                                                   bool skip) {
   substitute<d8, 4, 4, 1>(t, n, y, c0, skip);
 }
-[[gnu::target("avx2")]] void panel_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
-                                        std::int64_t b, std::int64_t e, bool diagonal) {
-  panel(a, n, i0, i1, b, e, diagonal);
+[[gnu::target("avx2")]] void lead_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
+  lead(a, n, i0, i1);
 }
-[[gnu::target("avx2")]] void trailing_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
-                                           std::int64_t k0, std::int64_t k1) {
-  trailing<d4, 2, 4>(a, n, i0, i1, k0, k1);
+[[gnu::target("avx2")]] void update_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
+                                         std::int64_t k0, std::int64_t k1) {
+  update<d4, 2, 4>(a, n, i0, i1, k0, k1);
 }
 [[gnu::target("avx2")]] void substitute_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0,
                                              bool skip) {
   substitute<d4, 4, 2, 2>(t, n, y, c0, skip);
 }
-void panel_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t b,
-                   std::int64_t e, bool diagonal) {
-  panel(a, n, i0, i1, b, e, diagonal);
-}
-void trailing_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t k0,
-                      std::int64_t k1) {
-  trailing<d2, 2, 4>(a, n, i0, i1, k0, k1);
+void lead_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) { lead(a, n, i0, i1); }
+void update_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t k0,
+                    std::int64_t k1) {
+  update<d2, 2, 4>(a, n, i0, i1, k0, k1);
 }
 void substitute_generic(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
   substitute<d2, 4, 2, 4>(t, n, y, c0, skip);
@@ -331,13 +332,13 @@ void substitute_generic(const double* t, std::int64_t n, double* y, std::int64_t
 Kernels select_kernels() {
   switch (simd_level()) {
     case SimdLevel::avx512:
-      return {panel_avx512, trailing_avx512, substitute_avx512, 32};
+      return {lead_avx512, update_avx512, substitute_avx512, 32};
     case SimdLevel::avx2:
-      return {panel_avx2, trailing_avx2, substitute_avx2, 32};
+      return {lead_avx2, update_avx2, substitute_avx2, 32};
     case SimdLevel::generic:
       break;
   }
-  return {panel_generic, trailing_generic, substitute_generic, 32};
+  return {lead_generic, update_generic, substitute_generic, 32};
 }
 
 // Transposes the tile column q (and its mirror image) in place; false when
@@ -383,18 +384,23 @@ void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t pan
   std::atomic<bool> all_finite{true};
   std::atomic<std::int64_t> next_block{0};
 
-  // The rows and columns of a panel, and its trailing columns, are handed
-  // out in pieces to whichever member is free, so that a member slowed by
-  // the machine takes fewer; a counter per panel and step, never reused.
-  // The first trailing piece is the next panel's columns: whoever takes it
-  // goes on to factor the next diagonal block, which needs nothing else,
-  // so a panel costs two barriers.  Every entry still receives its updates
+  // The columns right of a panel are cut into pieces, kPiecesPerMember
+  // per member, and each member first takes its own, so that a column
+  // stays in the cache of the member that updated it the panel before;
+  // then it helps with whatever another member has not yet begun, so that
+  // a member slowed by the machine takes fewer.  One counter per panel and
+  // member, never reused.  The next panel's columns come first, before
+  // member 0's own: whoever takes them goes on to that panel's lead, which
+  // needs nothing else, so a panel costs one barrier, and no two members
+  // write the rows of one column.  Every entry still receives its updates
   // in pivot order from one member.
-  const std::int64_t pieces = team == 1 ? 1 : kPiecesPerMember * team;
   const std::int64_t panels = (n + panel - 1) / panel;
-  std::unique_ptr<std::atomic<std::int64_t>[]> taken(
-      new std::atomic<std::int64_t>[static_cast<std::size_t>(2 * panels)]);
-  for (std::int64_t i = 0; i < 2 * panels; ++i) taken[static_cast<std::size_t>(i)].store(0);
+  const std::int64_t pieces = kPiecesPerMember * team;
+  struct alignas(64) Counter {
+    std::atomic<std::int64_t> taken{0};
+  };
+  const std::unique_ptr<Counter[]> counters(team == 1 ? nullptr
+                                                     : new Counter[static_cast<std::size_t>(panels * team)]);
   // Piece t of `pieces` of [b, n), its bounds on whole groups of trailing
   // columns.
   auto piece_begin = [&](std::int64_t b, std::int64_t t) {
@@ -404,23 +410,32 @@ void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t pan
   };
 
   crew.run([&](int w) {
-    if (w == 0) kern.panel(a, n, 0, std::min(panel, n), 0, 0, true);
+    if (w == 0) kern.lead(a, n, 0, std::min(panel, n));
     crew.arrive_and_wait();
     for (std::int64_t i0 = 0, p = 0; i0 < n; i0 += panel, ++p) {
       const std::int64_t i1 = std::min(i0 + panel, n), i2 = std::min(i1 + panel, n);
-      std::atomic<std::int64_t>& panel_taken = taken[static_cast<std::size_t>(2 * p)];
-      for (std::int64_t t = panel_taken.fetch_add(1, std::memory_order_relaxed); t < pieces;
-           t = panel_taken.fetch_add(1, std::memory_order_relaxed))
-        kern.panel(a, n, i0, i1, piece_begin(i1, t), piece_begin(i1, t + 1), false);
-      crew.arrive_and_wait();
-      std::atomic<std::int64_t>& trail_taken = taken[static_cast<std::size_t>(2 * p + 1)];
-      for (std::int64_t t = trail_taken.fetch_add(1, std::memory_order_relaxed); t <= pieces;
-           t = trail_taken.fetch_add(1, std::memory_order_relaxed)) {
-        if (t == 0) {
-          kern.trailing(a, n, i0, i1, i1, i2);
-          if (i1 < n) kern.panel(a, n, i1, i2, 0, 0, true);
-        } else {
-          kern.trailing(a, n, i0, i1, piece_begin(i2, t - 1), piece_begin(i2, t));
+      if (team == 1) {
+        // Alone: the same steps in order, without counters.
+        kern.update(a, n, i0, i1, i1, i2);
+        if (i1 < n) kern.lead(a, n, i1, i2);
+        kern.update(a, n, i0, i1, i2, n);
+        continue;
+      }
+      Counter* mine = counters.get() + p * team;
+      for (int o = 0; o < team; ++o) {
+        // Member v's pieces are 1 + v K .. (v + 1) K; member 0's start with
+        // the next panel's, piece 0.
+        const int v = (w + o) % team;
+        const std::int64_t first = v == 0 ? 0 : 1 + v * kPiecesPerMember;
+        const std::int64_t last = (v + 1) * kPiecesPerMember;
+        for (std::int64_t t = first + mine[v].taken.fetch_add(1, std::memory_order_relaxed); t <= last;
+             t = first + mine[v].taken.fetch_add(1, std::memory_order_relaxed)) {
+          if (t == 0) {
+            kern.update(a, n, i0, i1, i1, i2);
+            if (i1 < n) kern.lead(a, n, i1, i2);
+          } else {
+            kern.update(a, n, i0, i1, piece_begin(i2, t - 1), piece_begin(i2, t));
+          }
         }
       }
       crew.arrive_and_wait();

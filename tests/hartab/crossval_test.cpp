@@ -24,25 +24,28 @@ std::vector<Sample> make_samples(std::int64_t count, unsigned seed) {
 }
 
 // A whole run in process: the full fit's list, then the left-out samples'
-// lists with their numbers, as the plan splits the work.
+// lists with their numbers, as the plan splits the work.  The full fit is
+// solved on its own, or `queued` as the queue's first fit (as hartab does).
 struct RunResult {
   std::string text;
   std::vector<std::int64_t> order;
 };
 
 RunResult run_plan(const std::vector<Sample>& samples, int hmax, FitRange range, const FitPlan& plan,
-                   std::int64_t stop_after = -1, bool slow_writer = false) {
+                   std::int64_t stop_after = -1, bool slow_writer = false, bool queued = false) {
   const std::int64_t n = (2 * hmax + 1) * (2 * hmax + 1);
   const std::size_t nv = static_cast<std::size_t>(n), nm = nv * nv;
   std::vector<double> first(nv), second(nm), temp(nm), inverted(nm), answer(nv);
   calc_derivatives(static_cast<std::int64_t>(samples.size()), samples.data(), hmax, 0.5f, first.data(),
                    second.data(), plan.build_threads);
-  temp = second;
-  solve(temp.data(), inverted.data(), first.data(), answer.data(), n, plan.solve_threads);
   RunResult r;
-  FormattedList full;
-  format_list(answer.data(), n, full);
-  r.text = full.text;
+  if (!queued) {
+    temp = second;
+    solve(temp.data(), inverted.data(), first.data(), answer.data(), n, plan.solve_threads);
+    FormattedList full;
+    format_list(answer.data(), n, full);
+    r.text = full.text;
+  }
   std::vector<std::vector<double>> store(static_cast<std::size_t>(4 * plan.side_by_side));
   std::vector<FitArrays> lanes(static_cast<std::size_t>(plan.side_by_side));
   for (std::size_t l = 0; l < lanes.size(); ++l) {
@@ -54,10 +57,17 @@ RunResult run_plan(const std::vector<Sample>& samples, int hmax, FitRange range,
   leave_one_out(samples.data(), hmax, first.data(), second.data(), range, plan, lanes.data(), ring.data(),
                 [&](std::int64_t i, const FormattedList& list) {
                   if (slow_writer && i % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                  if (i == 0) {
+                    // The full fit, before everything else.
+                    EXPECT_TRUE(queued && r.text.empty() && r.order.empty());
+                    r.text = list.text;
+                    return stop_after != 0;
+                  }
                   r.order.push_back(i);
                   r.text += "|" + list.text;
                   return static_cast<std::int64_t>(r.order.size()) != stop_after;
-                });
+                },
+                queued);
   return r;
 }
 
@@ -68,7 +78,8 @@ std::vector<std::int64_t> numbers(std::int64_t from, std::int64_t to) {
 }
 
 // Every split of the threads (inside fits, fits side by side, both) on
-// every instruction set gives the one-thread bytes.
+// every instruction set gives the one-thread bytes, the full fit solved in
+// the queue beside the others included.
 TEST(CrossValidation, ByteIdenticalOnEveryThreadCountAndSplit) {
   ASSERT_EQ(start_workers(7), 7);  // the count in effect, whatever the machine
   for (int hmax : {1, 5, 10}) {
@@ -85,10 +96,10 @@ TEST(CrossValidation, ByteIdenticalOnEveryThreadCountAndSplit) {
           SCOPED_TRACE(testing::Message() << "hmax " << hmax << " threads " << threads << " team " << team
                                           << " simd cap '" << cap << "'");
           test::literal::SimdCap simd(cap);
-          const FitPlan plan = plan_fits(hmax, N, range.count(), threads, 6, std::nullopt, team);
+          const FitPlan plan = plan_fits(hmax, N, range.count() + 1, threads, 6, std::nullopt, team);
           ASSERT_EQ(plan.fit_threads, team);
           ASSERT_EQ(plan.side_by_side, threads / team);
-          const RunResult r = run_plan(samples, hmax, range, plan);
+          const RunResult r = run_plan(samples, hmax, range, plan, -1, false, true);
           EXPECT_EQ(r.order, one.order);
           EXPECT_TRUE(r.text == one.text);
         }
@@ -118,9 +129,20 @@ TEST(CrossValidation, StopsWhenTheWriterSaysSo) {
   FitPlan p = plan_fits(1, 50, 50, 4, 3, std::nullopt, 1);
   const RunResult r = run_plan(samples, 1, {1, 50}, p, 3);
   EXPECT_EQ(r.order, numbers(1, 3));
-  // An empty range writes nothing.
+  // One lane, without the queue, stops the same way.
+  const RunResult alone_lane = run_plan(samples, 1, {1, 50}, plan_fits(1, 50, 50, 1, 0, std::nullopt), 3);
+  EXPECT_EQ(alone_lane.order, numbers(1, 3));
+  // An empty range writes nothing, or only the full fit when it is queued;
+  // a stop at the full fit starts no other.
   const RunResult none = run_plan(samples, 1, {51, 50}, p);
   EXPECT_TRUE(none.order.empty());
+  EXPECT_TRUE(none.text.size() > 2);
+  const RunResult alone = run_plan(samples, 1, {51, 50}, p, -1, false, true);
+  EXPECT_TRUE(alone.order.empty());
+  EXPECT_TRUE(alone.text == none.text);
+  const RunResult stopped = run_plan(samples, 1, {1, 50}, p, 0, false, true);
+  EXPECT_TRUE(stopped.order.empty());
+  EXPECT_TRUE(stopped.text == none.text);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "hartab/fourier.hpp"
 #include "library/base/matrix.hpp"
+#include "library/base/simd.hpp"
 
 namespace zan::test::literal {
 
@@ -132,8 +133,14 @@ inline const char* const simd_caps[] = {"generic", "avx2", ""};
 // Sets ZAN_SIMD for its lifetime.
 class SimdCap {
  public:
-  explicit SimdCap(const char* cap) { setenv("ZAN_SIMD", cap, 1); }
-  ~SimdCap() { unsetenv("ZAN_SIMD"); }
+  explicit SimdCap(const char* cap) {
+    setenv("ZAN_SIMD", cap, 1);
+    reread_simd_cap();
+  }
+  ~SimdCap() {
+    unsetenv("ZAN_SIMD");
+    reread_simd_cap();
+  }
   SimdCap(const SimdCap&) = delete;
   SimdCap& operator=(const SimdCap&) = delete;
 };
