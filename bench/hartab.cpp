@@ -118,9 +118,8 @@ void literal_run(int hmax, std::int64_t N, FitRange range, std::string& sink) {
 void fast_case(benchmark::State& state, int hmax, std::int64_t N, FitRange range) {
   const int threads = state.range(0) == 0 ? zan::usable_cpus() : static_cast<int>(state.range(0));
   const int in_effect = zan::start_workers(threads);
-  const FitPlan plan =
-      zan::hartab::plan_fits(hmax, N, range.count() > 0 ? range.count() + 1 : 0, in_effect,
-                             zan::started_workers(), std::nullopt);
+  const FitPlan plan = zan::hartab::plan_fits(hmax, N, range.count() > 0 ? range.count() + 1 : 0, in_effect,
+                                              zan::started_workers(), std::nullopt);
   Arrays a(order(hmax), plan);
   for (auto _ : state) {
     fast_run(hmax, N, range, plan, a);

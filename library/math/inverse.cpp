@@ -400,7 +400,7 @@ void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t pan
     std::atomic<std::int64_t> taken{0};
   };
   const std::unique_ptr<Counter[]> counters(team == 1 ? nullptr
-                                                     : new Counter[static_cast<std::size_t>(panels * team)]);
+                                                      : new Counter[static_cast<std::size_t>(panels * team)]);
   // Piece t of `pieces` of [b, n), its bounds on whole groups of trailing
   // columns.
   auto piece_begin = [&](std::int64_t b, std::int64_t t) {

@@ -54,20 +54,21 @@ RunResult run_plan(const std::vector<Sample>& samples, int hmax, FitRange range,
                 store[4 * l + 3].data()};
   }
   std::vector<FormattedList> ring(static_cast<std::size_t>(plan.ring));
-  leave_one_out(samples.data(), hmax, first.data(), second.data(), range, plan, lanes.data(), ring.data(),
-                [&](std::int64_t i, const FormattedList& list) {
-                  if (slow_writer && i % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                  if (i == 0) {
-                    // The full fit, before everything else.
-                    EXPECT_TRUE(queued && r.text.empty() && r.order.empty());
-                    r.text = list.text;
-                    return stop_after != 0;
-                  }
-                  r.order.push_back(i);
-                  r.text += "|" + list.text;
-                  return static_cast<std::int64_t>(r.order.size()) != stop_after;
-                },
-                queued);
+  leave_one_out(
+      samples.data(), hmax, first.data(), second.data(), range, plan, lanes.data(), ring.data(),
+      [&](std::int64_t i, const FormattedList& list) {
+        if (slow_writer && i % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (i == 0) {
+          // The full fit, before everything else.
+          EXPECT_TRUE(queued && r.text.empty() && r.order.empty());
+          r.text = list.text;
+          return stop_after != 0;
+        }
+        r.order.push_back(i);
+        r.text += "|" + list.text;
+        return static_cast<std::int64_t>(r.order.size()) != stop_after;
+      },
+      queued);
   return r;
 }
 
