@@ -116,6 +116,42 @@ int team_size(std::int64_t n, int threads) {
   }
 }
 
+// factor_columns for a panel of kWide pivots: each column's kWide rows are
+// held in registers, and C columns advance side by side, so that the
+// chains of one column overlap with the others'.  Row r of a column takes
+// x(r) - x(i) * l(r, i) for every pivot i < r, in increasing i, exactly as
+// above; lanes of rows at or above the pivot compute a value that is
+// dropped.
+constexpr std::int64_t kWide = 16;
+template <class V, int C>
+[[gnu::always_inline]] inline void factor_columns_wide(double* a, std::int64_t n, std::int64_t i0,
+                                                       std::int64_t k0, std::int64_t k1) {
+  constexpr int w = sizeof(V) / sizeof(double), R = static_cast<int>(kWide) / w;
+  V row;  // each lane's row within its vector
+  for (int e = 0; e < w; ++e) row[e] = e;
+  std::int64_t k = k0;
+  for (; k + C <= k1; k += C) {
+    V x[C][R];
+    for (int c = 0; c < C; ++c)
+      for (int v = 0; v < R; ++v) std::memcpy(&x[c][v], a + (k + c) * n + i0 + v * w, sizeof(V));
+#pragma GCC unroll 16
+    for (int i = 0; i < static_cast<int>(kWide) - 1; ++i) {
+      V l[R];
+      for (int v = (i + 1) / w; v < R; ++v) std::memcpy(&l[v], a + (i0 + i) * n + i0 + v * w, sizeof(V));
+      for (int c = 0; c < C; ++c) {
+        const double u = x[c][i / w][i % w];
+        for (int v = (i + 1) / w; v < R; ++v) {
+          const V t = x[c][v] - u * l[v];
+          x[c][v] = row + static_cast<double>(v * w) > static_cast<double>(i) ? t : x[c][v];
+        }
+      }
+    }
+    for (int c = 0; c < C; ++c)
+      for (int v = 0; v < R; ++v) std::memcpy(a + (k + c) * n + i0 + v * w, &x[c][v], sizeof(V));
+  }
+  if (k < k1) factor_columns(a, n, i0, i0 + kWide, k, k1);
+}
+
 // Trailing entries: RV vectors V of rows in each of C columns, held in
 // registers while the panel's nb updates are applied in order.
 template <class V, int RV, int C>
@@ -284,17 +320,42 @@ template <class V, int LV, int R, int SB>
 
 // Columns [k0, k1) right of the panel: the panel's rows, then the rows
 // below.  A column needs only its own entries and the panel's lead.
-template <class V, int RV, int C>
+template <class V, int RV, int C, int CW>
 [[gnu::always_inline]] inline void update(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                           std::int64_t k0, std::int64_t k1) {
-  factor_columns(a, n, i0, i1, k0, k1);
+  if (i1 - i0 == kWide) {
+    factor_columns_wide<V, CW>(a, n, i0, k0, k1);
+  } else {
+    factor_columns(a, n, i0, i1, k0, k1);
+  }
   trailing<V, RV, C>(a, n, i0, i1, k0, k1);
+}
+
+// out[v] = sum over k of g(k) * y(k, v) for the block's LV w lanes, each
+// sum from +0 in increasing k (the product of g with those columns of the
+// inverse); only the first `real` are stored.
+template <class V, int LV>
+[[gnu::always_inline]] inline void product(const double* g, std::int64_t n, const double* y, double* out,
+                                           std::int64_t real) {
+  constexpr int w = sizeof(V) / sizeof(double), lanes = w * LV;
+  V s[LV];
+  for (int v = 0; v < LV; ++v) s[v] = V{};
+  for (std::int64_t k = 0; k < n; ++k)
+    for (int v = 0; v < LV; ++v) {
+      V yk;
+      std::memcpy(&yk, y + k * lanes + w * v, sizeof yk);
+      s[v] = s[v] + g[k] * yk;
+    }
+  double sums[lanes];
+  std::memcpy(sums, s, sizeof sums);
+  for (std::int64_t v = 0; v < real; ++v) out[v] = sums[v];
 }
 
 struct Kernels {
   void (*lead)(double*, std::int64_t, std::int64_t, std::int64_t);
   void (*update)(double*, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
   void (*substitute)(const double*, std::int64_t, double*, std::int64_t, bool);
+  void (*product)(const double*, std::int64_t, const double*, double*, std::int64_t);
   int lanes;
 };
 
@@ -303,42 +364,53 @@ struct Kernels {
 }
 [[gnu::target("avx512f")]] void update_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                               std::int64_t k0, std::int64_t k1) {
-  update<d8, 2, 4>(a, n, i0, i1, k0, k1);
+  update<d8, 2, 4, 8>(a, n, i0, i1, k0, k1);
 }
 [[gnu::target("avx512f")]] void substitute_avx512(const double* t, std::int64_t n, double* y, std::int64_t c0,
                                                   bool skip) {
   substitute<d8, 4, 4, 1>(t, n, y, c0, skip);
+}
+[[gnu::target("avx512f")]] void product_avx512(const double* g, std::int64_t n, const double* y, double* out,
+                                               std::int64_t real) {
+  product<d8, 4>(g, n, y, out, real);
 }
 [[gnu::target("avx2")]] void lead_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
   lead(a, n, i0, i1);
 }
 [[gnu::target("avx2")]] void update_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                          std::int64_t k0, std::int64_t k1) {
-  update<d4, 2, 4>(a, n, i0, i1, k0, k1);
+  update<d4, 2, 4, 4>(a, n, i0, i1, k0, k1);
 }
 [[gnu::target("avx2")]] void substitute_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0,
                                              bool skip) {
   substitute<d4, 4, 2, 2>(t, n, y, c0, skip);
 }
+[[gnu::target("avx2")]] void product_avx2(const double* g, std::int64_t n, const double* y, double* out,
+                                          std::int64_t real) {
+  product<d4, 8>(g, n, y, out, real);
+}
 void lead_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) { lead(a, n, i0, i1); }
 void update_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t k0,
                     std::int64_t k1) {
-  update<d2, 2, 4>(a, n, i0, i1, k0, k1);
+  update<d2, 2, 4, 1>(a, n, i0, i1, k0, k1);
 }
 void substitute_generic(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
   substitute<d2, 4, 2, 4>(t, n, y, c0, skip);
+}
+void product_generic(const double* g, std::int64_t n, const double* y, double* out, std::int64_t real) {
+  product<d2, 16>(g, n, y, out, real);
 }
 
 Kernels select_kernels() {
   switch (simd_level()) {
     case SimdLevel::avx512:
-      return {lead_avx512, update_avx512, substitute_avx512, 32};
+      return {lead_avx512, update_avx512, substitute_avx512, product_avx512, 32};
     case SimdLevel::avx2:
-      return {lead_avx2, update_avx2, substitute_avx2, 32};
+      return {lead_avx2, update_avx2, substitute_avx2, product_avx2, 32};
     case SimdLevel::generic:
       break;
   }
-  return {lead_generic, update_generic, substitute_generic, 32};
+  return {lead_generic, update_generic, substitute_generic, product_generic, 32};
 }
 
 // Transposes the tile column q (and its mirror image) in place; false when
@@ -369,9 +441,11 @@ std::size_t inverse_work_bytes(std::int64_t n, int threads) {
 
 void inverse(double* a, double* c, std::int64_t n) { inverse(a, c, n, default_thread_count()); }
 
-void inverse(double* a, double* c, std::int64_t n, int threads) { inverse(a, c, n, threads, panel_width(n)); }
+namespace {
 
-void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t panel) {
+// The inversion, keeping the inverse in c, or its product with g in x (when
+// g is given), or both.
+void invert(double* a, double* c, const double* g, double* x, std::int64_t n, int threads, std::int64_t panel) {
   if (n <= 0) return;
   panel = std::max<std::int64_t>(panel, 1);
   const Kernels kern = select_kernels();
@@ -451,13 +525,28 @@ void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t pan
     for (std::int64_t b = next_block.fetch_add(1); b < blocks; b = next_block.fetch_add(1)) {
       const std::int64_t c0 = b * lanes;
       kern.substitute(a, n, y, c0, skip);
-      for (std::int64_t v = 0; v < std::min(lanes, n - c0); ++v) {
+      const std::int64_t real = std::min(lanes, n - c0);
+      if (g != nullptr) kern.product(g, n, y, x + c0, real);
+      if (c == nullptr) continue;
+      for (std::int64_t v = 0; v < real; ++v) {
         double* cc = c + (c0 + v) * n;
         for (std::int64_t j = 0; j < n; ++j) cc[j] = y[j * lanes + v];
       }
     }
   });
   release_memory(ybuf);
+}
+
+}  // namespace
+
+void inverse(double* a, double* c, std::int64_t n, int threads) { inverse(a, c, n, threads, panel_width(n)); }
+
+void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t panel) {
+  invert(a, c, nullptr, nullptr, n, threads, panel);
+}
+
+void inverse_product(double* a, const double* g, double* x, std::int64_t n, int threads) {
+  invert(a, nullptr, g, x, n, threads, panel_width(n));
 }
 
 }  // namespace zan::math

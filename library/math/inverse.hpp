@@ -28,8 +28,15 @@ void inverse(double* a, double* c, std::int64_t n, int threads);
 // first form chooses by the order; every width gives the same bits).
 void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t panel);
 
-// Bytes of working storage inverse obtains for order n with the given
-// number of threads.
+// x = g^T a^-1 for the vector g (x, g of length n, no shared storage), with
+// the bits of inverse followed by matmul8(g, 1, n, c, n, n, x): each entry
+// summed from 0 over k in increasing k.  The inverse itself is never
+// stored, which saves its n x n storage and a pass over it.  a is
+// overwritten as by inverse.
+void inverse_product(double* a, const double* g, double* x, std::int64_t n, int threads);
+
+// Bytes of working storage inverse (or inverse_product) obtains for order
+// n with the given number of threads.
 std::size_t inverse_work_bytes(std::int64_t n, int threads);
 
 }  // namespace zan::math
