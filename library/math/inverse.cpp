@@ -152,6 +152,27 @@ template <class V, int C>
   if (k < k1) factor_columns(a, n, i0, i0 + kWide, k, k1);
 }
 
+// factor_rows for a panel of kWide pivots: a vector of rows of all the
+// panel's columns held in registers through the panel's steps, each entry
+// receiving exactly the updates and the division above, in their order.
+template <class V>
+[[gnu::always_inline]] inline void factor_rows_wide(double* a, std::int64_t n, std::int64_t i0, std::int64_t r0,
+                                                    std::int64_t r1) {
+  constexpr int w = sizeof(V) / sizeof(double), P = static_cast<int>(kWide);
+  std::int64_t j = r0;
+  for (; j + w <= r1; j += w) {
+    V x[P];
+    for (int c = 0; c < P; ++c) std::memcpy(&x[c], a + (i0 + c) * n + j, sizeof(V));
+#pragma GCC unroll 16
+    for (int i = 0; i < P; ++i) {
+      x[i] = x[i] / at(a, n, i0 + i, i0 + i);
+      for (int k = i + 1; k < P; ++k) x[k] = x[k] - at(a, n, i0 + i, i0 + k) * x[i];
+    }
+    for (int c = 0; c < P; ++c) std::memcpy(a + (i0 + c) * n + j, &x[c], sizeof(V));
+  }
+  if (j < r1) factor_rows(a, n, i0, i0 + kWide, j, r1);
+}
+
 // Trailing entries: RV vectors V of rows in each of C columns, held in
 // registers while the panel's nb updates are applied in order.
 template <class V, int RV, int C>
@@ -313,9 +334,14 @@ template <class V, int LV, int R, int SB>
 
 // The lead of a panel: its diagonal block, then its multipliers in every
 // row below it.  It reads and writes the panel's columns alone.
+template <class V>
 [[gnu::always_inline]] inline void lead(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
   factor_diagonal(a, n, i0, i1);
-  factor_rows(a, n, i0, i1, i1, n);
+  if (i1 - i0 == kWide) {
+    factor_rows_wide<V>(a, n, i0, i1, n);
+  } else {
+    factor_rows(a, n, i0, i1, i1, n);
+  }
 }
 
 // Columns [k0, k1) right of the panel: the panel's rows, then the rows
@@ -360,7 +386,7 @@ struct Kernels {
 };
 
 [[gnu::target("avx512f")]] void lead_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
-  lead(a, n, i0, i1);
+  lead<d8>(a, n, i0, i1);
 }
 [[gnu::target("avx512f")]] void update_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                               std::int64_t k0, std::int64_t k1) {
@@ -375,7 +401,7 @@ struct Kernels {
   product<d8, 4>(g, n, y, out, real);
 }
 [[gnu::target("avx2")]] void lead_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
-  lead(a, n, i0, i1);
+  lead<d4>(a, n, i0, i1);
 }
 [[gnu::target("avx2")]] void update_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                          std::int64_t k0, std::int64_t k1) {
@@ -389,7 +415,7 @@ struct Kernels {
                                           std::int64_t real) {
   product<d4, 8>(g, n, y, out, real);
 }
-void lead_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) { lead(a, n, i0, i1); }
+void lead_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) { lead<d2>(a, n, i0, i1); }
 void update_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t k0,
                     std::int64_t k1) {
   update<d2, 2, 4, 1>(a, n, i0, i1, k0, k1);
