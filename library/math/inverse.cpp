@@ -20,10 +20,11 @@
 //    one subtract at a time, in the same order; only the order between
 //    different entries changes.  The multipliers l replace the entries they
 //    came from, so L and U share a's storage.
-//  - Substitutions: a is transposed in place so that a row of L or U is
-//    contiguous, and the right-hand sides are taken in blocks of lanes, one
-//    lane each.  Every sum starts at +0 and runs over k in the stated order;
-//    several rows share the loads of y(k) but each keeps its own sum.
+//  - Substitutions: the right-hand sides are taken in blocks of lanes, one
+//    lane each, and a few consecutive rows at a time read their factors
+//    side by side from each column of L or U.  Every sum starts at +0 and
+//    runs over k in the stated order; the rows share the loads of y(k) but
+//    each keeps its own sum.
 //  - The forward sums of unit vector i skip the terms k < i: those are
 //    L(j,k) * (+0), which leave a running +0 unchanged as long as every L is
 //    finite.  When one is not, nothing is skipped.
@@ -44,8 +45,10 @@ typedef double d2 __attribute__((vector_size(16)));
 // a fifth faster than 64).  Orders up to 32 are one panel: their trailing
 // steps would cost more in calls than they save.
 inline std::int64_t panel_width(std::int64_t n) { return n <= 32 ? n : n < 1024 ? 16 : 64; }
-constexpr std::int64_t kMaxLanes = 32;        // right-hand sides per block, widest target
-constexpr std::int64_t kTile = 32;            // transposition tile
+constexpr std::int64_t kMaxLanes = 32;  // right-hand sides per block, widest target
+constexpr std::int64_t kTile = 32;      // transposition tile
+// Orders from which the factors are transposed for the substitutions.
+constexpr std::int64_t kTransposeFrom = 1024;
 constexpr std::int64_t kTrailColumns = 4;     // columns of one trailing pass (C below)
 constexpr std::int64_t kPiecesPerMember = 4;  // pieces of a panel's steps per member
 
@@ -156,8 +159,8 @@ template <class V, int C>
 // panel's columns held in registers through the panel's steps, each entry
 // receiving exactly the updates and the division above, in their order.
 template <class V>
-[[gnu::always_inline]] inline void factor_rows_wide(double* a, std::int64_t n, std::int64_t i0, std::int64_t r0,
-                                                    std::int64_t r1) {
+[[gnu::always_inline]] inline void factor_rows_wide(double* a, std::int64_t n, std::int64_t i0,
+                                                    std::int64_t r0, std::int64_t r1) {
   constexpr int w = sizeof(V) / sizeof(double), P = static_cast<int>(kWide);
   std::int64_t j = r0;
   for (; j + w <= r1; j += w) {
@@ -233,26 +236,29 @@ template <class V, int RV, int C>
 }
 
 // --- substitutions --------------------------------------------------------
-// t is the transposed factor matrix: row j of L (k < j) and of U (k >= j)
-// are t[j*n + k].  y holds n rows of `ld` right-hand sides; the row kernels
-// work on the w*LV of them that start at y.
+// t is the factor matrix: L(j, k) (k < j) and U(j, k) (k >= j), at t[k*n + j]
+// as the elimination left it, or at t[j*n + k] once transposed (large
+// orders, where a row that is contiguous streams better from memory).  y
+// holds n rows of `ld` right-hand sides; the row kernels work on the w*LV of
+// them that start at y.
+template <bool Transposed>
+[[gnu::always_inline]] inline double factor(const double* t, std::int64_t n, std::int64_t j, std::int64_t k) {
+  return Transposed ? t[j * n + k] : t[k * n + j];
+}
 
 // Forward sums of the RR rows j0 .. j0+RR-1, terms k from kstart.
-template <class V, int LV, int RR>
+template <class V, int LV, int RR, bool T>
 [[gnu::always_inline]] inline void forward_rows(const double* t, std::int64_t n, double* y, std::int64_t ld,
                                                 std::int64_t kstart, std::int64_t j0) {
   constexpr int w = sizeof(V) / sizeof(double);
   V s[RR][LV];
-  const double* row[RR];
-  for (int r = 0; r < RR; ++r) {
-    row[r] = t + (j0 + r) * n;
+  for (int r = 0; r < RR; ++r)
     for (int v = 0; v < LV; ++v) s[r][v] = V{};
-  }
   for (std::int64_t k = kstart; k < j0; ++k)
     for (int v = 0; v < LV; ++v) {
       V yk;
       std::memcpy(&yk, y + k * ld + w * v, sizeof yk);
-      for (int r = 0; r < RR; ++r) s[r][v] = s[r][v] + row[r][k] * yk;
+      for (int r = 0; r < RR; ++r) s[r][v] = s[r][v] + factor<T>(t, n, j0 + r, k) * yk;
     }
   for (int r = 0; r < RR; ++r) {
     const std::int64_t j = j0 + r;
@@ -260,7 +266,7 @@ template <class V, int LV, int RR>
       for (int v = 0; v < LV; ++v) {
         V yk;
         std::memcpy(&yk, y + k * ld + w * v, sizeof yk);
-        s[r][v] = s[r][v] + row[r][k] * yk;
+        s[r][v] = s[r][v] + factor<T>(t, n, j, k) * yk;
       }
     for (int v = 0; v < LV; ++v) {
       V e;
@@ -272,21 +278,18 @@ template <class V, int LV, int RR>
 }
 
 // Backward sums of the RR rows j1, j1-1, ..., j1-RR+1, terms k = n-1 down.
-template <class V, int LV, int RR>
+template <class V, int LV, int RR, bool T>
 [[gnu::always_inline]] inline void backward_rows(const double* t, std::int64_t n, double* y, std::int64_t ld,
                                                  std::int64_t j1) {
   constexpr int w = sizeof(V) / sizeof(double);
   V s[RR][LV];
-  const double* row[RR];
-  for (int r = 0; r < RR; ++r) {
-    row[r] = t + (j1 - r) * n;
+  for (int r = 0; r < RR; ++r)
     for (int v = 0; v < LV; ++v) s[r][v] = V{};
-  }
   for (std::int64_t k = n - 1; k > j1; --k)
     for (int v = 0; v < LV; ++v) {
       V xk;
       std::memcpy(&xk, y + k * ld + w * v, sizeof xk);
-      for (int r = 0; r < RR; ++r) s[r][v] = s[r][v] + row[r][k] * xk;
+      for (int r = 0; r < RR; ++r) s[r][v] = s[r][v] + factor<T>(t, n, j1 - r, k) * xk;
     }
   for (int r = 0; r < RR; ++r) {
     const std::int64_t j = j1 - r;
@@ -294,9 +297,9 @@ template <class V, int LV, int RR>
       for (int v = 0; v < LV; ++v) {
         V xk;
         std::memcpy(&xk, y + k * ld + w * v, sizeof xk);
-        s[r][v] = s[r][v] + row[r][k] * xk;
+        s[r][v] = s[r][v] + factor<T>(t, n, j, k) * xk;
       }
-    const double diag = row[r][j];
+    const double diag = factor<T>(t, n, j, j);
     for (int v = 0; v < LV; ++v) {
       V e;
       std::memcpy(&e, y + j * ld + w * v, sizeof e);
@@ -310,7 +313,7 @@ template <class V, int LV, int RR>
 // The lanes are taken SB groups at a time against the same rows of t, so
 // that t is read from memory once per block of w*LV*SB lanes while only
 // w*LV of them are held in registers.
-template <class V, int LV, int R, int SB>
+template <class V, int LV, int R, int SB, bool T>
 [[gnu::always_inline]] inline void substitute(const double* t, std::int64_t n, double* y, std::int64_t c0,
                                               bool skip) {
   constexpr int w = sizeof(V) / sizeof(double), sub = w * LV, lanes = sub * SB;
@@ -320,28 +323,44 @@ template <class V, int LV, int R, int SB>
   const std::int64_t kstart = skip ? c0 : 0;
   std::int64_t j = kstart;
   for (; j + R <= n; j += R)
-    for (int b = 0; b < SB; ++b) forward_rows<V, LV, R>(t, n, y + b * sub, lanes, kstart, j);
+    for (int b = 0; b < SB; ++b) forward_rows<V, LV, R, T>(t, n, y + b * sub, lanes, kstart, j);
   for (; j < n; ++j)
-    for (int b = 0; b < SB; ++b) forward_rows<V, LV, 1>(t, n, y + b * sub, lanes, kstart, j);
+    for (int b = 0; b < SB; ++b) forward_rows<V, LV, 1, T>(t, n, y + b * sub, lanes, kstart, j);
   j = n - 1;
   for (; j + 1 >= R; j -= R)
-    for (int b = 0; b < SB; ++b) backward_rows<V, LV, R>(t, n, y + b * sub, lanes, j);
+    for (int b = 0; b < SB; ++b) backward_rows<V, LV, R, T>(t, n, y + b * sub, lanes, j);
   for (; j >= 0; --j)
-    for (int b = 0; b < SB; ++b) backward_rows<V, LV, 1>(t, n, y + b * sub, lanes, j);
+    for (int b = 0; b < SB; ++b) backward_rows<V, LV, 1, T>(t, n, y + b * sub, lanes, j);
 }
 
 // --- targets --------------------------------------------------------------
 
+// Whether every multiplier of the panel's columns (strictly below the
+// diagonal) is finite: the forward sums may skip leading zeros only then.
+[[gnu::always_inline]] inline bool multipliers_finite(const double* a, std::int64_t n, std::int64_t i0,
+                                                      std::int64_t i1) {
+  std::uint64_t bad = 0;
+  for (std::int64_t c = i0; c < i1; ++c)
+    for (std::int64_t j = c + 1; j < n; ++j) {
+      std::uint64_t bits;
+      std::memcpy(&bits, a + c * n + j, sizeof bits);
+      bad |= static_cast<std::uint64_t>((bits >> 52 & 0x7ff) == 0x7ff);
+    }
+  return bad == 0;
+}
+
 // The lead of a panel: its diagonal block, then its multipliers in every
-// row below it.  It reads and writes the panel's columns alone.
+// row below it; false when one of them is not finite.  It reads and
+// writes the panel's columns alone.
 template <class V>
-[[gnu::always_inline]] inline void lead(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
+[[gnu::always_inline]] inline bool lead(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
   factor_diagonal(a, n, i0, i1);
   if (i1 - i0 == kWide) {
     factor_rows_wide<V>(a, n, i0, i1, n);
   } else {
     factor_rows(a, n, i0, i1, i1, n);
   }
+  return multipliers_finite(a, n, i0, i1);
 }
 
 // Columns [k0, k1) right of the panel: the panel's rows, then the rows
@@ -378,15 +397,16 @@ template <class V, int LV>
 }
 
 struct Kernels {
-  void (*lead)(double*, std::int64_t, std::int64_t, std::int64_t);
+  bool (*lead)(double*, std::int64_t, std::int64_t, std::int64_t);
   void (*update)(double*, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
   void (*substitute)(const double*, std::int64_t, double*, std::int64_t, bool);
+  void (*substitute_transposed)(const double*, std::int64_t, double*, std::int64_t, bool);
   void (*product)(const double*, std::int64_t, const double*, double*, std::int64_t);
   int lanes;
 };
 
-[[gnu::target("avx512f")]] void lead_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
-  lead<d8>(a, n, i0, i1);
+[[gnu::target("avx512f")]] bool lead_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
+  return lead<d8>(a, n, i0, i1);
 }
 [[gnu::target("avx512f")]] void update_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                               std::int64_t k0, std::int64_t k1) {
@@ -394,14 +414,18 @@ struct Kernels {
 }
 [[gnu::target("avx512f")]] void substitute_avx512(const double* t, std::int64_t n, double* y, std::int64_t c0,
                                                   bool skip) {
-  substitute<d8, 4, 4, 1>(t, n, y, c0, skip);
+  substitute<d8, 4, 4, 1, false>(t, n, y, c0, skip);
+}
+[[gnu::target("avx512f")]] void substitute_t_avx512(const double* t, std::int64_t n, double* y,
+                                                    std::int64_t c0, bool skip) {
+  substitute<d8, 4, 4, 1, true>(t, n, y, c0, skip);
 }
 [[gnu::target("avx512f")]] void product_avx512(const double* g, std::int64_t n, const double* y, double* out,
                                                std::int64_t real) {
   product<d8, 4>(g, n, y, out, real);
 }
-[[gnu::target("avx2")]] void lead_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
-  lead<d4>(a, n, i0, i1);
+[[gnu::target("avx2")]] bool lead_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
+  return lead<d4>(a, n, i0, i1);
 }
 [[gnu::target("avx2")]] void update_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                          std::int64_t k0, std::int64_t k1) {
@@ -409,19 +433,28 @@ struct Kernels {
 }
 [[gnu::target("avx2")]] void substitute_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0,
                                              bool skip) {
-  substitute<d4, 4, 2, 2>(t, n, y, c0, skip);
+  substitute<d4, 4, 2, 2, false>(t, n, y, c0, skip);
+}
+[[gnu::target("avx2")]] void substitute_t_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0,
+                                               bool skip) {
+  substitute<d4, 4, 2, 2, true>(t, n, y, c0, skip);
 }
 [[gnu::target("avx2")]] void product_avx2(const double* g, std::int64_t n, const double* y, double* out,
                                           std::int64_t real) {
   product<d4, 8>(g, n, y, out, real);
 }
-void lead_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) { lead<d2>(a, n, i0, i1); }
+bool lead_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
+  return lead<d2>(a, n, i0, i1);
+}
 void update_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t k0,
                     std::int64_t k1) {
   update<d2, 2, 4, 1>(a, n, i0, i1, k0, k1);
 }
 void substitute_generic(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
-  substitute<d2, 4, 2, 4>(t, n, y, c0, skip);
+  substitute<d2, 4, 2, 4, false>(t, n, y, c0, skip);
+}
+void substitute_t_generic(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
+  substitute<d2, 4, 2, 4, true>(t, n, y, c0, skip);
 }
 void product_generic(const double* g, std::int64_t n, const double* y, double* out, std::int64_t real) {
   product<d2, 16>(g, n, y, out, real);
@@ -430,31 +463,23 @@ void product_generic(const double* g, std::int64_t n, const double* y, double* o
 Kernels select_kernels() {
   switch (simd_level()) {
     case SimdLevel::avx512:
-      return {lead_avx512, update_avx512, substitute_avx512, product_avx512, 32};
+      return {lead_avx512, update_avx512, substitute_avx512, substitute_t_avx512, product_avx512, 32};
     case SimdLevel::avx2:
-      return {lead_avx2, update_avx2, substitute_avx2, product_avx2, 32};
+      return {lead_avx2, update_avx2, substitute_avx2, substitute_t_avx2, product_avx2, 32};
     case SimdLevel::generic:
       break;
   }
-  return {lead_generic, update_generic, substitute_generic, product_generic, 32};
+  return {lead_generic, update_generic, substitute_generic, substitute_t_generic, product_generic, 32};
 }
 
-// Transposes the tile column q (and its mirror image) in place; false when
-// a strictly lower entry (a multiplier of L) is not finite.
-bool transpose_tile_column(double* a, std::int64_t n, std::int64_t q) {
-  bool finite = true;
+// Transposes the tile column q and its mirror image in place.
+void transpose_tile_column(double* a, std::int64_t n, std::int64_t q) {
   const std::int64_t k0 = q * kTile, k1 = std::min(k0 + kTile, n);
   for (std::int64_t j0 = 0; j0 <= k0; j0 += kTile) {
     const std::int64_t j1 = std::min(j0 + kTile, n);
     for (std::int64_t k = k0; k < k1; ++k)
-      for (std::int64_t j = j0; j < std::min(j1, k); ++j) {
-        const double lower = at(a, n, k, j);
-        finite = finite && std::isfinite(lower);
-        at(a, n, k, j) = at(a, n, j, k);
-        at(a, n, j, k) = lower;
-      }
+      for (std::int64_t j = j0; j < std::min(j1, k); ++j) std::swap(at(a, n, k, j), at(a, n, j, k));
   }
-  return finite;
 }
 
 }  // namespace
@@ -471,7 +496,8 @@ namespace {
 
 // The inversion, keeping the inverse in c, or its product with g in x (when
 // g is given), or both.
-void invert(double* a, double* c, const double* g, double* x, std::int64_t n, int threads, std::int64_t panel) {
+void invert(double* a, double* c, const double* g, double* x, std::int64_t n, int threads,
+            std::int64_t panel) {
   if (n <= 0) return;
   panel = std::max<std::int64_t>(panel, 1);
   const Kernels kern = select_kernels();
@@ -479,9 +505,10 @@ void invert(double* a, double* c, const double* g, double* x, std::int64_t n, in
   const int team = crew.size();
   const std::int64_t per_worker = n * kMaxLanes;
   double* ybuf = obtain_array<double>(static_cast<std::size_t>(team) * static_cast<std::size_t>(per_worker));
-  const std::int64_t tiles = (n + kTile - 1) / kTile;
   const std::int64_t blocks = (n + kern.lanes - 1) / kern.lanes;
   std::atomic<bool> all_finite{true};
+  const bool transposed = n >= kTransposeFrom;
+  const std::int64_t tiles = (n + kTile - 1) / kTile;
   std::atomic<std::int64_t> next_block{0};
 
   // The columns right of a panel are cut into pieces, kPiecesPerMember
@@ -510,14 +537,14 @@ void invert(double* a, double* c, const double* g, double* x, std::int64_t n, in
   };
 
   crew.run([&](int w) {
-    if (w == 0) kern.lead(a, n, 0, std::min(panel, n));
+    if (w == 0 && !kern.lead(a, n, 0, std::min(panel, n))) all_finite.store(false, std::memory_order_relaxed);
     crew.arrive_and_wait();
     for (std::int64_t i0 = 0, p = 0; i0 < n; i0 += panel, ++p) {
       const std::int64_t i1 = std::min(i0 + panel, n), i2 = std::min(i1 + panel, n);
       if (team == 1) {
         // Alone: the same steps in order, without counters.
         kern.update(a, n, i0, i1, i1, i2);
-        if (i1 < n) kern.lead(a, n, i1, i2);
+        if (i1 < n && !kern.lead(a, n, i1, i2)) all_finite.store(false, std::memory_order_relaxed);
         kern.update(a, n, i0, i1, i2, n);
         continue;
       }
@@ -532,7 +559,7 @@ void invert(double* a, double* c, const double* g, double* x, std::int64_t n, in
              t = first + mine[v].taken.fetch_add(1, std::memory_order_relaxed)) {
           if (t == 0) {
             kern.update(a, n, i0, i1, i1, i2);
-            if (i1 < n) kern.lead(a, n, i1, i2);
+            if (i1 < n && !kern.lead(a, n, i1, i2)) all_finite.store(false, std::memory_order_relaxed);
           } else {
             kern.update(a, n, i0, i1, piece_begin(i2, t - 1), piece_begin(i2, t));
           }
@@ -540,17 +567,17 @@ void invert(double* a, double* c, const double* g, double* x, std::int64_t n, in
       }
       crew.arrive_and_wait();
     }
-    bool finite = true;
-    for (std::int64_t q = w; q < tiles; q += team) finite = transpose_tile_column(a, n, q) && finite;
-    if (!finite) all_finite.store(false);
-    crew.arrive_and_wait();
-
-    const bool skip = all_finite.load();
+    if (transposed) {
+      for (std::int64_t q = w; q < tiles; q += team) transpose_tile_column(a, n, q);
+      crew.arrive_and_wait();
+    }
+    // Every lead came before the last barrier.
+    const bool skip = all_finite.load(std::memory_order_relaxed);
     double* y = ybuf + w * per_worker;
     const std::int64_t lanes = kern.lanes;
     for (std::int64_t b = next_block.fetch_add(1); b < blocks; b = next_block.fetch_add(1)) {
       const std::int64_t c0 = b * lanes;
-      kern.substitute(a, n, y, c0, skip);
+      (transposed ? kern.substitute_transposed : kern.substitute)(a, n, y, c0, skip);
       const std::int64_t real = std::min(lanes, n - c0);
       if (g != nullptr) kern.product(g, n, y, x + c0, real);
       if (c == nullptr) continue;

@@ -19,9 +19,10 @@
 namespace zan::math {
 
 // c = a^-1 for the n x n column-major matrices a and c (no shared storage).
-// a is overwritten: it ends holding the factors, transposed.  Uses a team
-// of up to `threads` (how many help is the caller's choice); the first form
-// lets the process's thread count decide (default_thread_count()).
+// a is overwritten: it ends holding the factors, the multipliers of L below
+// the diagonal and U on and above it.  Uses a team of up to `threads` (how
+// many help is the caller's choice); the first form lets the process's
+// thread count decide (default_thread_count()).
 void inverse(double* a, double* c, std::int64_t n);
 void inverse(double* a, double* c, std::int64_t n, int threads);
 // The same with `panel` pivots eliminated per pass over the matrix (the

@@ -97,9 +97,10 @@ TEST_P(InverseMatchesLiteral, WellConditioned) {
 }
 
 // Orders around the vector widths, the 32-lane blocks and the 16- and
-// 64-pivot panels.
+// 64-pivot panels, and one large enough to substitute on the transposed
+// factors.
 INSTANTIATE_TEST_SUITE_P(Orders, InverseMatchesLiteral,
-                         testing::Values(1, 2, 3, 7, 8, 9, 16, 17, 31, 33, 64, 65, 97, 150));
+                         testing::Values(1, 2, 3, 7, 8, 9, 16, 17, 31, 33, 64, 65, 97, 150, 1031));
 
 // Upper triangular but for one entry under a vanishing pivot, so that one
 // multiplier overflows to infinity while everything before it is finite:
