@@ -56,11 +56,10 @@ struct Arrays {
     first.resize(nv);
     second.resize(nm);
     answer.resize(nv);
-    store.resize(static_cast<std::size_t>(4 * plan.side_by_side));
+    store.resize(static_cast<std::size_t>(3 * plan.side_by_side));
     for (std::size_t l = 0; l < static_cast<std::size_t>(plan.side_by_side); ++l) {
-      for (std::size_t k = 0; k < 4; ++k) store[4 * l + k].resize(k % 3 == 0 ? nv : nm);
-      lanes.push_back(
-          {store[4 * l].data(), store[4 * l + 1].data(), store[4 * l + 2].data(), store[4 * l + 3].data()});
+      for (std::size_t k = 0; k < 3; ++k) store[3 * l + k].resize(k == 1 ? nm : nv);
+      lanes.push_back({store[3 * l].data(), store[3 * l + 1].data(), store[3 * l + 2].data()});
     }
     ring.resize(static_cast<std::size_t>(plan.ring));
   }
@@ -75,7 +74,7 @@ void fast_run(int hmax, std::int64_t N, FitRange range, const FitPlan& plan, Arr
   zan::hartab::calc_derivatives(N, s, hmax, 1.0f, a.first.data(), a.second.data(), plan.build_threads);
   if (range.count() == 0) {
     std::copy(a.second.begin(), a.second.end(), a.store[1].begin());
-    zan::hartab::solve(a.store[1].data(), a.store[2].data(), a.first.data(), a.answer.data(), n,
+    zan::hartab::solve(a.store[1].data(), a.first.data(), a.answer.data(), n,
                        plan.solve_threads);
     FormattedList full;
     zan::hartab::format_list(a.answer.data(), n, full);
@@ -177,7 +176,7 @@ void plain_part(benchmark::State& state, bool build) {
                                     plan.build_threads);
     } else {
       std::copy(a.second.begin(), a.second.end(), a.store[1].begin());
-      zan::hartab::solve(a.store[1].data(), a.store[2].data(), a.first.data(), a.answer.data(), n,
+      zan::hartab::solve(a.store[1].data(), a.first.data(), a.answer.data(), n,
                          plan.solve_threads);
     }
     benchmark::DoNotOptimize(a.answer.data());

@@ -6,15 +6,11 @@
 
 #include "library/base/parallel.hpp"
 #include "library/math/inverse.hpp"
-#include "library/math/matmul.hpp"
 
 namespace zan::hartab {
 
-void solve(double* matrix, double* inverted, const double* first, double* answer, std::int64_t n,
-           int threads) {
-  math::inverse(matrix, inverted, n, threads);
-  const int ni = static_cast<int>(n);
-  math::matmul8(first, 1, ni, inverted, ni, ni, answer);
+void solve(double* matrix, const double* first, double* answer, std::int64_t n, int threads) {
+  math::inverse_product(matrix, first, answer, n, threads);
   for (std::int64_t i = 0; i < n; ++i) answer[i] = -answer[i];
 }
 
@@ -37,7 +33,7 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
       perturb_derivatives(samples[sample_of(t) - 1], hmax, first, second, a.first, a.second,
                           plan.fit_threads);
     }
-    solve(a.second, a.inverted, a.first, a.answer, n, plan.fit_threads);
+    solve(a.second, a.first, a.answer, n, plan.fit_threads);
   };
   const int side_by_side = static_cast<int>(std::clamp<std::int64_t>(plan.side_by_side, 1, count));
   if (side_by_side == 1) {

@@ -16,15 +16,14 @@
 namespace zan::hartab {
 
 // answer = -(first^T matrix^-1), the coefficients of one fit, with the
-// literal inversion's bits; matrix is overwritten.
-void solve(double* matrix, double* inverted, const double* first, double* answer, std::int64_t n,
-           int threads);
+// literal inversion's and product's bits (the inverse itself is not
+// stored); matrix is overwritten.
+void solve(double* matrix, const double* first, double* answer, std::int64_t n, int threads);
 
-// The working arrays of one fit in progress (n, n x n, n x n, n).
+// The working arrays of one fit in progress (n, n x n, n).
 struct FitArrays {
   double* first = nullptr;
   double* second = nullptr;
-  double* inverted = nullptr;
   double* answer = nullptr;
 };
 

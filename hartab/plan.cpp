@@ -66,8 +66,7 @@ std::uint64_t full_fit_bytes(int hmax, int build_threads, int solve_threads, int
   const std::uint64_t mat = mul(mul(un, un), sizeof(double));
   const std::uint64_t work = std::max<std::uint64_t>(calc_derivatives_work_bytes(hmax, build_threads),
                                                      math::inverse_work_bytes(n, solve_threads));
-  return add(add(add(mul(2, vec), mul(2, mat)), work),
-             mul(static_cast<std::uint64_t>(workers), kWorkerStackBytes));
+  return add(add(add(mul(2, vec), mat), work), mul(static_cast<std::uint64_t>(workers), kWorkerStackBytes));
 }
 
 std::uint64_t run_bytes(int hmax, std::int64_t fits, const FitPlan& plan, int workers) {
@@ -79,15 +78,15 @@ std::uint64_t run_bytes(int hmax, std::int64_t fits, const FitPlan& plan, int wo
   if (fits <= 0) return add(full_fit_bytes(hmax, plan.build_threads, plan.solve_threads, workers), mat);
   // first, second and answer throughout.
   std::uint64_t need = add(add(vec, vec), mat);
-  // The full fit works in the first lane's matrix and inverse.
+  // The full fit works in a lane.
   const std::uint64_t full_work = std::max<std::uint64_t>(
       calc_derivatives_work_bytes(hmax, plan.build_threads), math::inverse_work_bytes(n, plan.solve_threads));
   need = add(need, full_work);
-  // A lane: gradient, matrix, inverse, answer, the downdate's basis values
-  // (4-byte values, their -2 b in 8 bytes, the frequencies) and the
-  // inversion's storage.
+  // A lane: gradient, matrix, answer, the downdate's basis values (4-byte
+  // values, their -2 b in 8 bytes, the frequencies) and the inversion's
+  // storage.
   const std::uint64_t lane =
-      add(add(add(mul(2, vec), mul(2, mat)), mul(un, 16)), math::inverse_work_bytes(n, plan.fit_threads));
+      add(add(add(mul(2, vec), mat), mul(un, 16)), math::inverse_work_bytes(n, plan.fit_threads));
   need = add(need, mul(static_cast<std::uint64_t>(plan.side_by_side), lane));
   // A finished list: 16 characters a value and its braces.
   need = add(need, mul(static_cast<std::uint64_t>(plan.ring), add(mul(un, 16), 2)));

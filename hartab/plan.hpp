@@ -31,14 +31,14 @@ FitPlan plan_fits(int hmax, std::int64_t N, std::int64_t fits, int threads, int 
                   std::optional<std::uint64_t> available, int forced_team = 0);
 
 // Bytes a run of order hmax with the plan obtains: the full equations and
-// answer, each side-by-side fit's gradient, matrix, inverse and answer, the
+// answer, each side-by-side fit's gradient, matrix and answer, the
 // build's and the inversions' own storage, the ring of finished lists and
 // the stacks of `workers` workers; saturates at 2^64 - 1.  `fits` = 0 means
 // the full fit alone.
 std::uint64_t run_bytes(int hmax, std::int64_t fits, const FitPlan& plan, int workers);
 
 // Bytes one fit of order hmax alone obtains (hartab-plot's): the gradient,
-// the matrix, its inverse and the answer, the build's storage on
+// the matrix and the answer, the build's storage on
 // `build_threads` or the inversion's on `solve_threads` (whichever is
 // larger), and the stacks of `workers` workers; saturates at 2^64 - 1.
 // run_bytes with fits = 0 is this and the equations hartab keeps beside the

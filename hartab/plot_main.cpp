@@ -132,7 +132,6 @@ std::vector<double> fit(const std::vector<Sample>& samples, std::int32_t hmax, f
   const std::size_t nv = static_cast<std::size_t>(n), nm = nv * nv;
   double* first = obtain_array<double>(nv);
   double* second = obtain_array<double>(nm);
-  double* inverted = obtain_array<double>(nm);
   std::vector<double> answer(nv);
   Progress progress;
   progress.begin("building the normal equations", 1);
@@ -140,9 +139,8 @@ std::vector<double> fit(const std::vector<Sample>& samples, std::int32_t hmax, f
                    threads);
   progress.end();
   progress.begin("solving", 1);
-  solve(second, inverted, first, answer.data(), n, threads);
+  solve(second, first, answer.data(), n, threads);
   progress.end();
-  release_memory(inverted);
   release_memory(second);
   release_memory(first);
   return answer;

@@ -106,7 +106,6 @@ int run(int argc, char** argv) {
   std::vector<FitArrays> lanes(static_cast<std::size_t>(plan.side_by_side));
   for (FitArrays& f : lanes) {
     f.second = obtain_array<double>(nm);
-    f.inverted = obtain_array<double>(nm);
     if (opt.ccv) {
       f.first = obtain_array<double>(nv);
       f.answer = obtain_array<double>(nv);
@@ -115,7 +114,6 @@ int run(int argc, char** argv) {
   std::vector<FormattedList> ring(static_cast<std::size_t>(opt.ccv ? plan.ring : 0));
   for (FormattedList& l : ring) l.text.reserve(nv * 16 + 2);
   double* temp = lanes[0].second;
-  double* inverted = lanes[0].inverted;
 
   Progress progress;
   CoefficientLists lists;
@@ -134,7 +132,7 @@ int run(int argc, char** argv) {
   if (!opt.ccv) {
     std::copy(second, second + nm, temp);
     progress.begin("solving", 1);
-    solve(temp, inverted, first, answer, n, plan.solve_threads);
+    solve(temp, first, answer, n, plan.solve_threads);
     progress.end();
     lists.write(answer, n, 0);
     o.end_line();
@@ -170,7 +168,6 @@ int run(int argc, char** argv) {
   for (auto& f : lanes) {
     release_memory(f.first);
     release_memory(f.second);
-    release_memory(f.inverted);
     release_memory(f.answer);
   }
   release_memory(second);

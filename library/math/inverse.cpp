@@ -20,10 +20,11 @@
 //    one subtract at a time, in the same order; only the order between
 //    different entries changes.  The multipliers l replace the entries they
 //    came from, so L and U share a's storage.
-//  - Substitutions: a is transposed in place so that a row of L or U is
-//    contiguous, and the right-hand sides are taken in blocks of lanes, one
-//    lane each.  Every sum starts at +0 and runs over k in the stated order;
-//    several rows share the loads of y(k) but each keeps its own sum.
+//  - Substitutions: the right-hand sides are taken in blocks of lanes, one
+//    lane each, and a few consecutive rows at a time read their factors
+//    side by side from each column of L or U.  Every sum starts at +0 and
+//    runs over k in the stated order; the rows share the loads of y(k) but
+//    each keeps its own sum.
 //  - The forward sums of unit vector i skip the terms k < i: those are
 //    L(j,k) * (+0), which leave a running +0 unchanged as long as every L is
 //    finite.  When one is not, nothing is skipped.
@@ -44,8 +45,10 @@ typedef double d2 __attribute__((vector_size(16)));
 // a fifth faster than 64).  Orders up to 32 are one panel: their trailing
 // steps would cost more in calls than they save.
 inline std::int64_t panel_width(std::int64_t n) { return n <= 32 ? n : n < 1024 ? 16 : 64; }
-constexpr std::int64_t kMaxLanes = 32;        // right-hand sides per block, widest target
-constexpr std::int64_t kTile = 32;            // transposition tile
+constexpr std::int64_t kMaxLanes = 32;  // right-hand sides per block, widest target
+constexpr std::int64_t kTile = 32;      // transposition tile
+// Orders from which the factors are transposed for the substitutions.
+constexpr std::int64_t kTransposeFrom = 1024;
 constexpr std::int64_t kTrailColumns = 4;     // columns of one trailing pass (C below)
 constexpr std::int64_t kPiecesPerMember = 4;  // pieces of a panel's steps per member
 
@@ -116,6 +119,63 @@ int team_size(std::int64_t n, int threads) {
   }
 }
 
+// factor_columns for a panel of kWide pivots: each column's kWide rows are
+// held in registers, and C columns advance side by side, so that the
+// chains of one column overlap with the others'.  Row r of a column takes
+// x(r) - x(i) * l(r, i) for every pivot i < r, in increasing i, exactly as
+// above; lanes of rows at or above the pivot compute a value that is
+// dropped.
+constexpr std::int64_t kWide = 16;
+template <class V, int C>
+[[gnu::always_inline]] inline void factor_columns_wide(double* a, std::int64_t n, std::int64_t i0,
+                                                       std::int64_t k0, std::int64_t k1) {
+  constexpr int w = sizeof(V) / sizeof(double), R = static_cast<int>(kWide) / w;
+  V row;  // each lane's row within its vector
+  for (int e = 0; e < w; ++e) row[e] = e;
+  std::int64_t k = k0;
+  for (; k + C <= k1; k += C) {
+    V x[C][R];
+    for (int c = 0; c < C; ++c)
+      for (int v = 0; v < R; ++v) std::memcpy(&x[c][v], a + (k + c) * n + i0 + v * w, sizeof(V));
+#pragma GCC unroll 16
+    for (int i = 0; i < static_cast<int>(kWide) - 1; ++i) {
+      V l[R];
+      for (int v = (i + 1) / w; v < R; ++v) std::memcpy(&l[v], a + (i0 + i) * n + i0 + v * w, sizeof(V));
+      for (int c = 0; c < C; ++c) {
+        const double u = x[c][i / w][i % w];
+        for (int v = (i + 1) / w; v < R; ++v) {
+          const V t = x[c][v] - u * l[v];
+          x[c][v] = row + static_cast<double>(v * w) > static_cast<double>(i) ? t : x[c][v];
+        }
+      }
+    }
+    for (int c = 0; c < C; ++c)
+      for (int v = 0; v < R; ++v) std::memcpy(a + (k + c) * n + i0 + v * w, &x[c][v], sizeof(V));
+  }
+  if (k < k1) factor_columns(a, n, i0, i0 + kWide, k, k1);
+}
+
+// factor_rows for a panel of kWide pivots: a vector of rows of all the
+// panel's columns held in registers through the panel's steps, each entry
+// receiving exactly the updates and the division above, in their order.
+template <class V>
+[[gnu::always_inline]] inline void factor_rows_wide(double* a, std::int64_t n, std::int64_t i0,
+                                                    std::int64_t r0, std::int64_t r1) {
+  constexpr int w = sizeof(V) / sizeof(double), P = static_cast<int>(kWide);
+  std::int64_t j = r0;
+  for (; j + w <= r1; j += w) {
+    V x[P];
+    for (int c = 0; c < P; ++c) std::memcpy(&x[c], a + (i0 + c) * n + j, sizeof(V));
+#pragma GCC unroll 16
+    for (int i = 0; i < P; ++i) {
+      x[i] = x[i] / at(a, n, i0 + i, i0 + i);
+      for (int k = i + 1; k < P; ++k) x[k] = x[k] - at(a, n, i0 + i, i0 + k) * x[i];
+    }
+    for (int c = 0; c < P; ++c) std::memcpy(a + (i0 + c) * n + j, &x[c], sizeof(V));
+  }
+  if (j < r1) factor_rows(a, n, i0, i0 + kWide, j, r1);
+}
+
 // Trailing entries: RV vectors V of rows in each of C columns, held in
 // registers while the panel's nb updates are applied in order.
 template <class V, int RV, int C>
@@ -176,26 +236,29 @@ template <class V, int RV, int C>
 }
 
 // --- substitutions --------------------------------------------------------
-// t is the transposed factor matrix: row j of L (k < j) and of U (k >= j)
-// are t[j*n + k].  y holds n rows of `ld` right-hand sides; the row kernels
-// work on the w*LV of them that start at y.
+// t is the factor matrix: L(j, k) (k < j) and U(j, k) (k >= j), at t[k*n + j]
+// as the elimination left it, or at t[j*n + k] once transposed (large
+// orders, where a row that is contiguous streams better from memory).  y
+// holds n rows of `ld` right-hand sides; the row kernels work on the w*LV of
+// them that start at y.
+template <bool Transposed>
+[[gnu::always_inline]] inline double factor(const double* t, std::int64_t n, std::int64_t j, std::int64_t k) {
+  return Transposed ? t[j * n + k] : t[k * n + j];
+}
 
 // Forward sums of the RR rows j0 .. j0+RR-1, terms k from kstart.
-template <class V, int LV, int RR>
+template <class V, int LV, int RR, bool T>
 [[gnu::always_inline]] inline void forward_rows(const double* t, std::int64_t n, double* y, std::int64_t ld,
                                                 std::int64_t kstart, std::int64_t j0) {
   constexpr int w = sizeof(V) / sizeof(double);
   V s[RR][LV];
-  const double* row[RR];
-  for (int r = 0; r < RR; ++r) {
-    row[r] = t + (j0 + r) * n;
+  for (int r = 0; r < RR; ++r)
     for (int v = 0; v < LV; ++v) s[r][v] = V{};
-  }
   for (std::int64_t k = kstart; k < j0; ++k)
     for (int v = 0; v < LV; ++v) {
       V yk;
       std::memcpy(&yk, y + k * ld + w * v, sizeof yk);
-      for (int r = 0; r < RR; ++r) s[r][v] = s[r][v] + row[r][k] * yk;
+      for (int r = 0; r < RR; ++r) s[r][v] = s[r][v] + factor<T>(t, n, j0 + r, k) * yk;
     }
   for (int r = 0; r < RR; ++r) {
     const std::int64_t j = j0 + r;
@@ -203,7 +266,7 @@ template <class V, int LV, int RR>
       for (int v = 0; v < LV; ++v) {
         V yk;
         std::memcpy(&yk, y + k * ld + w * v, sizeof yk);
-        s[r][v] = s[r][v] + row[r][k] * yk;
+        s[r][v] = s[r][v] + factor<T>(t, n, j, k) * yk;
       }
     for (int v = 0; v < LV; ++v) {
       V e;
@@ -215,21 +278,18 @@ template <class V, int LV, int RR>
 }
 
 // Backward sums of the RR rows j1, j1-1, ..., j1-RR+1, terms k = n-1 down.
-template <class V, int LV, int RR>
+template <class V, int LV, int RR, bool T>
 [[gnu::always_inline]] inline void backward_rows(const double* t, std::int64_t n, double* y, std::int64_t ld,
                                                  std::int64_t j1) {
   constexpr int w = sizeof(V) / sizeof(double);
   V s[RR][LV];
-  const double* row[RR];
-  for (int r = 0; r < RR; ++r) {
-    row[r] = t + (j1 - r) * n;
+  for (int r = 0; r < RR; ++r)
     for (int v = 0; v < LV; ++v) s[r][v] = V{};
-  }
   for (std::int64_t k = n - 1; k > j1; --k)
     for (int v = 0; v < LV; ++v) {
       V xk;
       std::memcpy(&xk, y + k * ld + w * v, sizeof xk);
-      for (int r = 0; r < RR; ++r) s[r][v] = s[r][v] + row[r][k] * xk;
+      for (int r = 0; r < RR; ++r) s[r][v] = s[r][v] + factor<T>(t, n, j1 - r, k) * xk;
     }
   for (int r = 0; r < RR; ++r) {
     const std::int64_t j = j1 - r;
@@ -237,9 +297,9 @@ template <class V, int LV, int RR>
       for (int v = 0; v < LV; ++v) {
         V xk;
         std::memcpy(&xk, y + k * ld + w * v, sizeof xk);
-        s[r][v] = s[r][v] + row[r][k] * xk;
+        s[r][v] = s[r][v] + factor<T>(t, n, j, k) * xk;
       }
-    const double diag = row[r][j];
+    const double diag = factor<T>(t, n, j, j);
     for (int v = 0; v < LV; ++v) {
       V e;
       std::memcpy(&e, y + j * ld + w * v, sizeof e);
@@ -253,7 +313,7 @@ template <class V, int LV, int RR>
 // The lanes are taken SB groups at a time against the same rows of t, so
 // that t is read from memory once per block of w*LV*SB lanes while only
 // w*LV of them are held in registers.
-template <class V, int LV, int R, int SB>
+template <class V, int LV, int R, int SB, bool T>
 [[gnu::always_inline]] inline void substitute(const double* t, std::int64_t n, double* y, std::int64_t c0,
                                               bool skip) {
   constexpr int w = sizeof(V) / sizeof(double), sub = w * LV, lanes = sub * SB;
@@ -263,100 +323,163 @@ template <class V, int LV, int R, int SB>
   const std::int64_t kstart = skip ? c0 : 0;
   std::int64_t j = kstart;
   for (; j + R <= n; j += R)
-    for (int b = 0; b < SB; ++b) forward_rows<V, LV, R>(t, n, y + b * sub, lanes, kstart, j);
+    for (int b = 0; b < SB; ++b) forward_rows<V, LV, R, T>(t, n, y + b * sub, lanes, kstart, j);
   for (; j < n; ++j)
-    for (int b = 0; b < SB; ++b) forward_rows<V, LV, 1>(t, n, y + b * sub, lanes, kstart, j);
+    for (int b = 0; b < SB; ++b) forward_rows<V, LV, 1, T>(t, n, y + b * sub, lanes, kstart, j);
   j = n - 1;
   for (; j + 1 >= R; j -= R)
-    for (int b = 0; b < SB; ++b) backward_rows<V, LV, R>(t, n, y + b * sub, lanes, j);
+    for (int b = 0; b < SB; ++b) backward_rows<V, LV, R, T>(t, n, y + b * sub, lanes, j);
   for (; j >= 0; --j)
-    for (int b = 0; b < SB; ++b) backward_rows<V, LV, 1>(t, n, y + b * sub, lanes, j);
+    for (int b = 0; b < SB; ++b) backward_rows<V, LV, 1, T>(t, n, y + b * sub, lanes, j);
 }
 
 // --- targets --------------------------------------------------------------
 
+// Whether every multiplier of the panel's columns (strictly below the
+// diagonal) is finite: the forward sums may skip leading zeros only then.
+[[gnu::always_inline]] inline bool multipliers_finite(const double* a, std::int64_t n, std::int64_t i0,
+                                                      std::int64_t i1) {
+  std::uint64_t bad = 0;
+  for (std::int64_t c = i0; c < i1; ++c)
+    for (std::int64_t j = c + 1; j < n; ++j) {
+      std::uint64_t bits;
+      std::memcpy(&bits, a + c * n + j, sizeof bits);
+      bad |= static_cast<std::uint64_t>((bits >> 52 & 0x7ff) == 0x7ff);
+    }
+  return bad == 0;
+}
+
 // The lead of a panel: its diagonal block, then its multipliers in every
-// row below it.  It reads and writes the panel's columns alone.
-[[gnu::always_inline]] inline void lead(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
+// row below it; false when one of them is not finite.  It reads and
+// writes the panel's columns alone.
+template <class V>
+[[gnu::always_inline]] inline bool lead(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
   factor_diagonal(a, n, i0, i1);
-  factor_rows(a, n, i0, i1, i1, n);
+  if (i1 - i0 == kWide) {
+    factor_rows_wide<V>(a, n, i0, i1, n);
+  } else {
+    factor_rows(a, n, i0, i1, i1, n);
+  }
+  return multipliers_finite(a, n, i0, i1);
 }
 
 // Columns [k0, k1) right of the panel: the panel's rows, then the rows
 // below.  A column needs only its own entries and the panel's lead.
-template <class V, int RV, int C>
+template <class V, int RV, int C, int CW>
 [[gnu::always_inline]] inline void update(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                           std::int64_t k0, std::int64_t k1) {
-  factor_columns(a, n, i0, i1, k0, k1);
+  if (i1 - i0 == kWide) {
+    factor_columns_wide<V, CW>(a, n, i0, k0, k1);
+  } else {
+    factor_columns(a, n, i0, i1, k0, k1);
+  }
   trailing<V, RV, C>(a, n, i0, i1, k0, k1);
 }
 
+// out[v] = sum over k of g(k) * y(k, v) for the block's LV w lanes, each
+// sum from +0 in increasing k (the product of g with those columns of the
+// inverse); only the first `real` are stored.
+template <class V, int LV>
+[[gnu::always_inline]] inline void product(const double* g, std::int64_t n, const double* y, double* out,
+                                           std::int64_t real) {
+  constexpr int w = sizeof(V) / sizeof(double), lanes = w * LV;
+  V s[LV];
+  for (int v = 0; v < LV; ++v) s[v] = V{};
+  for (std::int64_t k = 0; k < n; ++k)
+    for (int v = 0; v < LV; ++v) {
+      V yk;
+      std::memcpy(&yk, y + k * lanes + w * v, sizeof yk);
+      s[v] = s[v] + g[k] * yk;
+    }
+  double sums[lanes];
+  std::memcpy(sums, s, sizeof sums);
+  for (std::int64_t v = 0; v < real; ++v) out[v] = sums[v];
+}
+
 struct Kernels {
-  void (*lead)(double*, std::int64_t, std::int64_t, std::int64_t);
+  bool (*lead)(double*, std::int64_t, std::int64_t, std::int64_t);
   void (*update)(double*, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
   void (*substitute)(const double*, std::int64_t, double*, std::int64_t, bool);
+  void (*substitute_transposed)(const double*, std::int64_t, double*, std::int64_t, bool);
+  void (*product)(const double*, std::int64_t, const double*, double*, std::int64_t);
   int lanes;
 };
 
-[[gnu::target("avx512f")]] void lead_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
-  lead(a, n, i0, i1);
+[[gnu::target("avx512f")]] bool lead_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
+  return lead<d8>(a, n, i0, i1);
 }
 [[gnu::target("avx512f")]] void update_avx512(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                               std::int64_t k0, std::int64_t k1) {
-  update<d8, 2, 4>(a, n, i0, i1, k0, k1);
+  update<d8, 2, 4, 8>(a, n, i0, i1, k0, k1);
 }
 [[gnu::target("avx512f")]] void substitute_avx512(const double* t, std::int64_t n, double* y, std::int64_t c0,
                                                   bool skip) {
-  substitute<d8, 4, 4, 1>(t, n, y, c0, skip);
+  substitute<d8, 4, 4, 1, false>(t, n, y, c0, skip);
 }
-[[gnu::target("avx2")]] void lead_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
-  lead(a, n, i0, i1);
+[[gnu::target("avx512f")]] void substitute_t_avx512(const double* t, std::int64_t n, double* y,
+                                                    std::int64_t c0, bool skip) {
+  substitute<d8, 4, 4, 1, true>(t, n, y, c0, skip);
+}
+[[gnu::target("avx512f")]] void product_avx512(const double* g, std::int64_t n, const double* y, double* out,
+                                               std::int64_t real) {
+  product<d8, 4>(g, n, y, out, real);
+}
+[[gnu::target("avx2")]] bool lead_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
+  return lead<d4>(a, n, i0, i1);
 }
 [[gnu::target("avx2")]] void update_avx2(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                          std::int64_t k0, std::int64_t k1) {
-  update<d4, 2, 4>(a, n, i0, i1, k0, k1);
+  update<d4, 2, 4, 4>(a, n, i0, i1, k0, k1);
 }
 [[gnu::target("avx2")]] void substitute_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0,
                                              bool skip) {
-  substitute<d4, 4, 2, 2>(t, n, y, c0, skip);
+  substitute<d4, 4, 2, 2, false>(t, n, y, c0, skip);
 }
-void lead_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) { lead(a, n, i0, i1); }
+[[gnu::target("avx2")]] void substitute_t_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0,
+                                               bool skip) {
+  substitute<d4, 4, 2, 2, true>(t, n, y, c0, skip);
+}
+[[gnu::target("avx2")]] void product_avx2(const double* g, std::int64_t n, const double* y, double* out,
+                                          std::int64_t real) {
+  product<d4, 8>(g, n, y, out, real);
+}
+bool lead_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1) {
+  return lead<d2>(a, n, i0, i1);
+}
 void update_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1, std::int64_t k0,
                     std::int64_t k1) {
-  update<d2, 2, 4>(a, n, i0, i1, k0, k1);
+  update<d2, 2, 4, 1>(a, n, i0, i1, k0, k1);
 }
 void substitute_generic(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
-  substitute<d2, 4, 2, 4>(t, n, y, c0, skip);
+  substitute<d2, 4, 2, 4, false>(t, n, y, c0, skip);
+}
+void substitute_t_generic(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
+  substitute<d2, 4, 2, 4, true>(t, n, y, c0, skip);
+}
+void product_generic(const double* g, std::int64_t n, const double* y, double* out, std::int64_t real) {
+  product<d2, 16>(g, n, y, out, real);
 }
 
 Kernels select_kernels() {
   switch (simd_level()) {
     case SimdLevel::avx512:
-      return {lead_avx512, update_avx512, substitute_avx512, 32};
+      return {lead_avx512, update_avx512, substitute_avx512, substitute_t_avx512, product_avx512, 32};
     case SimdLevel::avx2:
-      return {lead_avx2, update_avx2, substitute_avx2, 32};
+      return {lead_avx2, update_avx2, substitute_avx2, substitute_t_avx2, product_avx2, 32};
     case SimdLevel::generic:
       break;
   }
-  return {lead_generic, update_generic, substitute_generic, 32};
+  return {lead_generic, update_generic, substitute_generic, substitute_t_generic, product_generic, 32};
 }
 
-// Transposes the tile column q (and its mirror image) in place; false when
-// a strictly lower entry (a multiplier of L) is not finite.
-bool transpose_tile_column(double* a, std::int64_t n, std::int64_t q) {
-  bool finite = true;
+// Transposes the tile column q and its mirror image in place.
+void transpose_tile_column(double* a, std::int64_t n, std::int64_t q) {
   const std::int64_t k0 = q * kTile, k1 = std::min(k0 + kTile, n);
   for (std::int64_t j0 = 0; j0 <= k0; j0 += kTile) {
     const std::int64_t j1 = std::min(j0 + kTile, n);
     for (std::int64_t k = k0; k < k1; ++k)
-      for (std::int64_t j = j0; j < std::min(j1, k); ++j) {
-        const double lower = at(a, n, k, j);
-        finite = finite && std::isfinite(lower);
-        at(a, n, k, j) = at(a, n, j, k);
-        at(a, n, j, k) = lower;
-      }
+      for (std::int64_t j = j0; j < std::min(j1, k); ++j) std::swap(at(a, n, k, j), at(a, n, j, k));
   }
-  return finite;
 }
 
 }  // namespace
@@ -369,9 +492,12 @@ std::size_t inverse_work_bytes(std::int64_t n, int threads) {
 
 void inverse(double* a, double* c, std::int64_t n) { inverse(a, c, n, default_thread_count()); }
 
-void inverse(double* a, double* c, std::int64_t n, int threads) { inverse(a, c, n, threads, panel_width(n)); }
+namespace {
 
-void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t panel) {
+// The inversion, keeping the inverse in c, or its product with g in x (when
+// g is given), or both.
+void invert(double* a, double* c, const double* g, double* x, std::int64_t n, int threads,
+            std::int64_t panel) {
   if (n <= 0) return;
   panel = std::max<std::int64_t>(panel, 1);
   const Kernels kern = select_kernels();
@@ -379,9 +505,10 @@ void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t pan
   const int team = crew.size();
   const std::int64_t per_worker = n * kMaxLanes;
   double* ybuf = obtain_array<double>(static_cast<std::size_t>(team) * static_cast<std::size_t>(per_worker));
-  const std::int64_t tiles = (n + kTile - 1) / kTile;
   const std::int64_t blocks = (n + kern.lanes - 1) / kern.lanes;
   std::atomic<bool> all_finite{true};
+  const bool transposed = n >= kTransposeFrom;
+  const std::int64_t tiles = (n + kTile - 1) / kTile;
   std::atomic<std::int64_t> next_block{0};
 
   // The columns right of a panel are cut into pieces, kPiecesPerMember
@@ -410,14 +537,14 @@ void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t pan
   };
 
   crew.run([&](int w) {
-    if (w == 0) kern.lead(a, n, 0, std::min(panel, n));
+    if (w == 0 && !kern.lead(a, n, 0, std::min(panel, n))) all_finite.store(false, std::memory_order_relaxed);
     crew.arrive_and_wait();
     for (std::int64_t i0 = 0, p = 0; i0 < n; i0 += panel, ++p) {
       const std::int64_t i1 = std::min(i0 + panel, n), i2 = std::min(i1 + panel, n);
       if (team == 1) {
         // Alone: the same steps in order, without counters.
         kern.update(a, n, i0, i1, i1, i2);
-        if (i1 < n) kern.lead(a, n, i1, i2);
+        if (i1 < n && !kern.lead(a, n, i1, i2)) all_finite.store(false, std::memory_order_relaxed);
         kern.update(a, n, i0, i1, i2, n);
         continue;
       }
@@ -432,7 +559,7 @@ void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t pan
              t = first + mine[v].taken.fetch_add(1, std::memory_order_relaxed)) {
           if (t == 0) {
             kern.update(a, n, i0, i1, i1, i2);
-            if (i1 < n) kern.lead(a, n, i1, i2);
+            if (i1 < n && !kern.lead(a, n, i1, i2)) all_finite.store(false, std::memory_order_relaxed);
           } else {
             kern.update(a, n, i0, i1, piece_begin(i2, t - 1), piece_begin(i2, t));
           }
@@ -440,24 +567,39 @@ void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t pan
       }
       crew.arrive_and_wait();
     }
-    bool finite = true;
-    for (std::int64_t q = w; q < tiles; q += team) finite = transpose_tile_column(a, n, q) && finite;
-    if (!finite) all_finite.store(false);
-    crew.arrive_and_wait();
-
-    const bool skip = all_finite.load();
+    if (transposed) {
+      for (std::int64_t q = w; q < tiles; q += team) transpose_tile_column(a, n, q);
+      crew.arrive_and_wait();
+    }
+    // Every lead came before the last barrier.
+    const bool skip = all_finite.load(std::memory_order_relaxed);
     double* y = ybuf + w * per_worker;
     const std::int64_t lanes = kern.lanes;
     for (std::int64_t b = next_block.fetch_add(1); b < blocks; b = next_block.fetch_add(1)) {
       const std::int64_t c0 = b * lanes;
-      kern.substitute(a, n, y, c0, skip);
-      for (std::int64_t v = 0; v < std::min(lanes, n - c0); ++v) {
+      (transposed ? kern.substitute_transposed : kern.substitute)(a, n, y, c0, skip);
+      const std::int64_t real = std::min(lanes, n - c0);
+      if (g != nullptr) kern.product(g, n, y, x + c0, real);
+      if (c == nullptr) continue;
+      for (std::int64_t v = 0; v < real; ++v) {
         double* cc = c + (c0 + v) * n;
         for (std::int64_t j = 0; j < n; ++j) cc[j] = y[j * lanes + v];
       }
     }
   });
   release_memory(ybuf);
+}
+
+}  // namespace
+
+void inverse(double* a, double* c, std::int64_t n, int threads) { inverse(a, c, n, threads, panel_width(n)); }
+
+void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t panel) {
+  invert(a, c, nullptr, nullptr, n, threads, panel);
+}
+
+void inverse_product(double* a, const double* g, double* x, std::int64_t n, int threads) {
+  invert(a, nullptr, g, x, n, threads, panel_width(n));
 }
 
 }  // namespace zan::math

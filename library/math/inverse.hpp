@@ -19,17 +19,25 @@
 namespace zan::math {
 
 // c = a^-1 for the n x n column-major matrices a and c (no shared storage).
-// a is overwritten: it ends holding the factors, transposed.  Uses a team
-// of up to `threads` (how many help is the caller's choice); the first form
-// lets the process's thread count decide (default_thread_count()).
+// a is overwritten: it ends holding the factors, the multipliers of L below
+// the diagonal and U on and above it.  Uses a team of up to `threads` (how
+// many help is the caller's choice); the first form lets the process's
+// thread count decide (default_thread_count()).
 void inverse(double* a, double* c, std::int64_t n);
 void inverse(double* a, double* c, std::int64_t n, int threads);
 // The same with `panel` pivots eliminated per pass over the matrix (the
 // first form chooses by the order; every width gives the same bits).
 void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t panel);
 
-// Bytes of working storage inverse obtains for order n with the given
-// number of threads.
+// x = g^T a^-1 for the vector g (x, g of length n, no shared storage), with
+// the bits of inverse followed by matmul8(g, 1, n, c, n, n, x): each entry
+// summed from 0 over k in increasing k.  The inverse itself is never
+// stored, which saves its n x n storage and a pass over it.  a is
+// overwritten as by inverse.
+void inverse_product(double* a, const double* g, double* x, std::int64_t n, int threads);
+
+// Bytes of working storage inverse (or inverse_product) obtains for order
+// n with the given number of threads.
 std::size_t inverse_work_bytes(std::int64_t n, int threads);
 
 }  // namespace zan::math

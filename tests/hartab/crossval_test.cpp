@@ -35,23 +35,22 @@ RunResult run_plan(const std::vector<Sample>& samples, int hmax, FitRange range,
                    std::int64_t stop_after = -1, bool slow_writer = false, bool queued = false) {
   const std::int64_t n = (2 * hmax + 1) * (2 * hmax + 1);
   const std::size_t nv = static_cast<std::size_t>(n), nm = nv * nv;
-  std::vector<double> first(nv), second(nm), temp(nm), inverted(nm), answer(nv);
+  std::vector<double> first(nv), second(nm), temp(nm), answer(nv);
   calc_derivatives(static_cast<std::int64_t>(samples.size()), samples.data(), hmax, 0.5f, first.data(),
                    second.data(), plan.build_threads);
   RunResult r;
   if (!queued) {
     temp = second;
-    solve(temp.data(), inverted.data(), first.data(), answer.data(), n, plan.solve_threads);
+    solve(temp.data(), first.data(), answer.data(), n, plan.solve_threads);
     FormattedList full;
     format_list(answer.data(), n, full);
     r.text = full.text;
   }
-  std::vector<std::vector<double>> store(static_cast<std::size_t>(4 * plan.side_by_side));
+  std::vector<std::vector<double>> store(static_cast<std::size_t>(3 * plan.side_by_side));
   std::vector<FitArrays> lanes(static_cast<std::size_t>(plan.side_by_side));
   for (std::size_t l = 0; l < lanes.size(); ++l) {
-    for (std::size_t k = 0; k < 4; ++k) store[4 * l + k].resize(k % 3 == 0 ? nv : nm);
-    lanes[l] = {store[4 * l].data(), store[4 * l + 1].data(), store[4 * l + 2].data(),
-                store[4 * l + 3].data()};
+    for (std::size_t k = 0; k < 3; ++k) store[3 * l + k].resize(k == 1 ? nm : nv);
+    lanes[l] = {store[3 * l].data(), store[3 * l + 1].data(), store[3 * l + 2].data()};
   }
   std::vector<FormattedList> ring(static_cast<std::size_t>(plan.ring));
   leave_one_out(

@@ -181,12 +181,12 @@ TEST(Hartab, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
   EXPECT_FALSE(r.signaled);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("hartab: not enough memory", 0), 0u) << r.err;
-  // The arrays of order 20 (three of 22.6 MB) do not fit under 60 MB: the
+  // The arrays of order 22 (two of 32.8 MB) do not fit under 60 MB: the
   // memory check says so, from the limit, before anything is obtained.
-  auto m = run_hartab_limited(60000, {"--hmax", "20"}, kSamples);
+  auto m = run_hartab_limited(60000, {"--hmax", "22"}, kSamples);
   EXPECT_EQ(m.status, 1);
   EXPECT_EQ(m.out, "");
-  EXPECT_EQ(m.err.rfind("hartab: hmax 20 needs ", 0), 0u) << m.err;
+  EXPECT_EQ(m.err.rfind("hartab: hmax 22 needs ", 0), 0u) << m.err;
 }
 
 zan::test::ChildResult progress_on_terminal(const std::vector<std::string>& args, std::string_view input) {

@@ -75,11 +75,11 @@ TEST(SizeRule, MemoryCountsEveryPartAndSaturates) {
   FitPlan p;
   const std::uint64_t n = 9, vec = 8 * n, mat = 8 * n * n;
   const std::uint64_t base = run_bytes(1, 0, p, 0);
-  EXPECT_GE(base, 2 * vec + 3 * mat);
+  EXPECT_GE(base, 2 * vec + 2 * mat);
   EXPECT_EQ(run_bytes(1, 0, p, 5) - base, 5 * kWorkerStackBytes);
   p.side_by_side = 2;
   p.ring = 8;
-  EXPECT_GE(run_bytes(1, 10, p, 0) - base, 2 * (2 * vec + 2 * mat) + 8 * (16 * n + 2) - 2 * mat);
+  EXPECT_GE(run_bytes(1, 10, p, 0) - base, 2 * (2 * vec + mat) + 8 * (16 * n + 2) - mat);
   EXPECT_EQ(run_bytes(1 << 20, 1, p, 0), ~std::uint64_t{0});
 }
 

@@ -175,9 +175,9 @@ TEST_F(HartabPlot, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.signaled);
   EXPECT_EQ(r.err.rfind("hartab-plot: not enough memory", 0), 0u) << r.err;
-  auto m = zan::test::run_program_limited(ZAN_HARTAB_PLOT_PATH, 40000, {"--hmax", "20", "-p", path}, input_);
+  auto m = zan::test::run_program_limited(ZAN_HARTAB_PLOT_PATH, 40000, {"--hmax", "22", "-p", path}, input_);
   EXPECT_EQ(m.status, 1);
-  EXPECT_EQ(m.err.rfind("hartab-plot: hmax 20 needs ", 0), 0u) << m.err;
+  EXPECT_EQ(m.err.rfind("hartab-plot: hmax 22 needs ", 0), 0u) << m.err;
   EXPECT_TRUE(listing().empty());
 }
 

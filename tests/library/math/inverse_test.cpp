@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "library/math/matmul.hpp"
 #include "tests/hartab/literal_reference.hpp"
 
 namespace zan::math {
@@ -47,11 +48,19 @@ Matrix zero_pivot_at(std::int64_t n, std::int64_t p, unsigned seed) {
   return a;
 }
 
-// inverse on every thread count against the literal algorithm; returns the
-// literal result.
+// inverse on every thread count against the literal algorithm, and
+// inverse_product against the literal inverse times a vector; returns the
+// literal inverse.
 Matrix check_against_literal(const Matrix& a0, std::int64_t n) {
   Matrix a = a0, want(a0.size());
   test::literal::inverse(a.data(), want.data(), n);
+  std::mt19937 rng(static_cast<unsigned>(n));
+  std::uniform_real_distribution<double> u(-3.0, 3.0);
+  Matrix g(static_cast<std::size_t>(n)), want_x(g.size());
+  for (auto& x : g) x = u(rng);
+  g[0] = 0.0;
+  matmul8(g.data(), 1, static_cast<int>(n), want.data(), static_cast<int>(n), static_cast<int>(n),
+          want_x.data());
   for (const char* cap : test::literal::simd_caps)
     for (int threads : {1, 2, 3, 7}) {
       SCOPED_TRACE(testing::Message() << "simd cap '" << cap << "', threads " << threads);
@@ -71,6 +80,11 @@ Matrix check_against_literal(const Matrix& a0, std::int64_t n) {
         EXPECT_EQ(i, -1) << "entry " << i << ": " << got[static_cast<std::size_t>(i)] << " vs "
                          << want[static_cast<std::size_t>(i)];
       }
+      Matrix b = a0, x(g.size(), 99.0);
+      inverse_product(b.data(), g.data(), x.data(), n, threads);
+      const auto i = test::literal::first_difference(x.data(), want_x.data(), n);
+      EXPECT_EQ(i, -1) << "product entry " << i << ": " << x[static_cast<std::size_t>(i)] << " vs "
+                       << want_x[static_cast<std::size_t>(i)];
     }
   return want;
 }
@@ -83,9 +97,10 @@ TEST_P(InverseMatchesLiteral, WellConditioned) {
 }
 
 // Orders around the vector widths, the 32-lane blocks and the 16- and
-// 64-pivot panels.
+// 64-pivot panels, and one large enough to substitute on the transposed
+// factors.
 INSTANTIATE_TEST_SUITE_P(Orders, InverseMatchesLiteral,
-                         testing::Values(1, 2, 3, 7, 8, 9, 16, 17, 31, 33, 64, 65, 97, 150));
+                         testing::Values(1, 2, 3, 7, 8, 9, 16, 17, 31, 33, 64, 65, 97, 150, 1031));
 
 // Upper triangular but for one entry under a vanishing pivot, so that one
 // multiplier overflows to infinity while everything before it is finite:
