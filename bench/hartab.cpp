@@ -74,8 +74,7 @@ void fast_run(int hmax, std::int64_t N, FitRange range, const FitPlan& plan, Arr
   zan::hartab::calc_derivatives(N, s, hmax, 1.0f, a.first.data(), a.second.data(), plan.build_threads);
   if (range.count() == 0) {
     std::copy(a.second.begin(), a.second.end(), a.store[1].begin());
-    zan::hartab::solve(a.store[1].data(), a.first.data(), a.answer.data(), n,
-                       plan.solve_threads);
+    zan::hartab::solve(a.store[1].data(), a.first.data(), a.answer.data(), n, plan.solve_threads);
     FormattedList full;
     zan::hartab::format_list(a.answer.data(), n, full);
     a.sink = full.text;
@@ -176,8 +175,7 @@ void plain_part(benchmark::State& state, bool build) {
                                     plan.build_threads);
     } else {
       std::copy(a.second.begin(), a.second.end(), a.store[1].begin());
-      zan::hartab::solve(a.store[1].data(), a.first.data(), a.answer.data(), n,
-                         plan.solve_threads);
+      zan::hartab::solve(a.store[1].data(), a.first.data(), a.answer.data(), n, plan.solve_threads);
     }
     benchmark::DoNotOptimize(a.answer.data());
   }
