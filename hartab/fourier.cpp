@@ -51,7 +51,7 @@ inline std::int64_t part_begin(std::int64_t count, int parts, int w) { return co
 // Copies the strict upper triangle of columns [c0, c1) of the n x n matrix m
 // into their strict lower triangles, m(k, j) = m(j, k) for k > j, in tiles so
 // that the strided reads stay in cache.
-void mirror_columns(double* m, std::int64_t n, std::int64_t c0, std::int64_t c1) {
+void mirror_columns_generic(double* m, std::int64_t n, std::int64_t c0, std::int64_t c1) {
   constexpr std::int64_t tile = 64;
   for (std::int64_t j0 = c0; j0 < c1; j0 += tile) {
     const std::int64_t j1 = std::min(j0 + tile, c1);
@@ -63,6 +63,64 @@ void mirror_columns(double* m, std::int64_t n, std::int64_t c0, std::int64_t c1)
       }
     }
   }
+}
+
+#if defined(__x86_64__)
+#pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)  // GCC 12 sees the unpacks' unused pass-through as uninitialised
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// The same with whole 8 x 8 blocks below the diagonal moved through
+// registers (8 contiguous loads, a transposition, 8 contiguous stores);
+// copies are exact, so only the speed differs.
+[[gnu::target("avx512f")]] void mirror_columns_avx512(double* m, std::int64_t n, std::int64_t c0,
+                                                      std::int64_t c1) {
+  std::int64_t j0 = c0;
+  for (; j0 + 8 <= c1; j0 += 8) {
+    // The diagonal block.
+    for (std::int64_t j = j0; j < j0 + 8; ++j)
+      for (std::int64_t k = j + 1; k < j0 + 8; ++k) m[j * n + k] = m[k * n + j];
+    for (std::int64_t k0 = j0 + 8; k0 + 8 <= n; k0 += 8) {
+      __m512d r[8];
+      for (int k = 0; k < 8; ++k) r[k] = _mm512_loadu_pd(m + (k0 + k) * n + j0);
+      // Pairs, then quadruples, then the halves: row j of the result holds
+      // entry j of every loaded vector.
+      const __m512d t0 = _mm512_unpacklo_pd(r[0], r[1]), t1 = _mm512_unpackhi_pd(r[0], r[1]);
+      const __m512d t2 = _mm512_unpacklo_pd(r[2], r[3]), t3 = _mm512_unpackhi_pd(r[2], r[3]);
+      const __m512d t4 = _mm512_unpacklo_pd(r[4], r[5]), t5 = _mm512_unpackhi_pd(r[4], r[5]);
+      const __m512d t6 = _mm512_unpacklo_pd(r[6], r[7]), t7 = _mm512_unpackhi_pd(r[6], r[7]);
+      const __m512i lo = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0),
+                    hi = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);
+      const __m512d u0 = _mm512_permutex2var_pd(t0, lo, t2), u1 = _mm512_permutex2var_pd(t1, lo, t3);
+      const __m512d u2 = _mm512_permutex2var_pd(t0, hi, t2), u3 = _mm512_permutex2var_pd(t1, hi, t3);
+      const __m512d u4 = _mm512_permutex2var_pd(t4, lo, t6), u5 = _mm512_permutex2var_pd(t5, lo, t7);
+      const __m512d u6 = _mm512_permutex2var_pd(t4, hi, t6), u7 = _mm512_permutex2var_pd(t5, hi, t7);
+      const __m512i first = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0),
+                    second = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);
+      const __m512d d[8] = {_mm512_permutex2var_pd(u0, first, u4),  _mm512_permutex2var_pd(u1, first, u5),
+                            _mm512_permutex2var_pd(u2, first, u6),  _mm512_permutex2var_pd(u3, first, u7),
+                            _mm512_permutex2var_pd(u0, second, u4), _mm512_permutex2var_pd(u1, second, u5),
+                            _mm512_permutex2var_pd(u2, second, u6), _mm512_permutex2var_pd(u3, second, u7)};
+      for (int j = 0; j < 8; ++j) _mm512_storeu_pd(m + (j0 + j) * n + k0, d[j]);
+    }
+    // The rows after the last whole block of 8.
+    const std::int64_t tail = j0 + 8 + (n - j0 - 8) / 8 * 8;
+    for (std::int64_t j = j0; j < j0 + 8; ++j)
+      for (std::int64_t k = std::max(tail, j + 1); k < n; ++k) m[j * n + k] = m[k * n + j];
+  }
+  mirror_columns_generic(m, n, j0, c1);
+}
+#pragma GCC diagnostic pop
+#endif
+
+void mirror_columns(double* m, std::int64_t n, std::int64_t c0, std::int64_t c1) {
+#if defined(__x86_64__)
+  if (simd_level() == SimdLevel::avx512) {
+    mirror_columns_avx512(m, n, c0, c1);
+    return;
+  }
+#endif
+  mirror_columns_generic(m, n, c0, c1);
 }
 
 // Ranges of equal work: items [b[w], b[w+1]) for worker w, item j weighing
