@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "library/base/escape.hpp"
 #include "library/base/numread.hpp"
 
 namespace zan::hartab {
@@ -82,20 +83,7 @@ std::string read_error_message(const ReadError& error) {
   if (error.text.empty()) return m + "empty item between commas";
   constexpr std::size_t shown = 40;
   m += '"';
-  const std::size_t n = std::min(error.text.size(), shown);
-  for (std::size_t k = 0; k < n; ++k) {
-    const auto c = static_cast<unsigned char>(error.text[k]);
-    if (c >= 0x20 && c < 0x7f) {
-      m += static_cast<char>(c);
-    } else if (c == '\r') {
-      m += "\\r";
-    } else {
-      static constexpr char hex[] = "0123456789abcdef";
-      m += "\\x";
-      m += hex[c >> 4];
-      m += hex[c & 15];
-    }
-  }
+  m += escape_text(std::string_view(error.text).substr(0, shown));
   if (error.text.size() > shown) m += "\xe2\x80\xa6";
   return m + "\" is not a number";
 }
