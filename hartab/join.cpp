@@ -142,7 +142,9 @@ std::string read_part(std::string_view text, Part& p) {
     }
     if (after.starts_with("}}")) return end_of_lists();
     if (std::string_view(", \n").starts_with(after) || after == "}") return "";
-    return line() + " does not go on with \", \" and a line end, or end the lists with \"}}\"";
+    // The list just read stands on the line before line()'s.
+    return "line " + std::to_string(2 + p.lists.size()) +
+           " does not go on with \", \" and a line end, or end the lists with \"}}\"";
   }
 }
 
