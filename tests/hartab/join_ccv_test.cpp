@@ -134,6 +134,16 @@ TEST_F(JoinCcv, BadSetsAreRefusedWithoutOutput) {
   EXPECT_EQ(r.err, "hartab-join: samples 5-8 of 11 are missing (no part holds their lists)\n");
 }
 
+TEST_F(JoinCcv, AFailedOutputIsAFailure) {
+  const std::vector<std::string> parts{run_part("a", 1, 11)};
+  auto r = zan::test::run_in_child([&] {
+    zan::test::stdout_to_full_device();
+    zan::test::exec_program(kJoin, parts);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("hartab-join: ", 0), 0u) << r.err;
+}
+
 TEST_F(JoinCcv, VersionAndHelp) {
   for (const char* flag : {"--version", "-V"}) {
     auto r = run_program(kJoin, {flag});
