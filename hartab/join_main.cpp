@@ -3,8 +3,6 @@
 // are join_parts (hartab/join.hpp).
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,41 +42,23 @@ constexpr std::string_view kUsage[] = {
     "Every other argument is a part's file name, one beginning with \"-\" too.",
 };
 
-// A part's text: the file mapped where it can be (a part may be gigabytes),
-// else read whole.
+// A part's text, read whole.  It is not mapped: a part truncated by
+// another process while the join reads it would end the join with SIGBUS
+// instead of a refusal naming the part.
 class PartFile {
  public:
-  ~PartFile() {
-    if (map_ != nullptr) ::munmap(map_, size_);
-  }
   // "" when the file was read, else the reason.
   std::string open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::strerror(errno);
-    struct stat st {};
     std::string why;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      size_ = static_cast<std::size_t>(st.st_size);
-      void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p != MAP_FAILED) {
-        map_ = p;
-        ::close(fd);
-        return "";
-      }
-      size_ = 0;
-    }
     if (!read_all(fd, text_)) why = std::strerror(errno);
     ::close(fd);
     return why;
   }
-  std::string_view text() const {
-    return map_ != nullptr ? std::string_view(static_cast<const char*>(map_), size_)
-                           : std::string_view(text_);
-  }
+  std::string_view text() const { return text_; }
 
  private:
-  void* map_ = nullptr;
-  std::size_t size_ = 0;
   std::string text_;
 };
 
