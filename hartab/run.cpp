@@ -9,6 +9,7 @@
 #include "hartab/crossval.hpp"
 #include "hartab/fourier.hpp"
 #include "hartab/memory.hpp"
+#include "hartab/part_marker.hpp"
 #include "hartab/plan.hpp"
 #include "hartab/progress.hpp"
 #include "hartab/tool.hpp"
@@ -118,6 +119,10 @@ int run(int argc, char** argv) {
   Progress progress;
   CoefficientLists lists;
   Output& o = out();
+  // A part of a split run says what it holds, for hartab-join to check.
+  if (opt.count > 0) {
+    o.line(part_marker_line(run_part_marker(opt.start, opt.count, samples, opt.hmax, opt.wt)));
+  }
   if (opt.ccv) {
     std::string head = "{";
     put_i(head, opt.hmax, 3);
