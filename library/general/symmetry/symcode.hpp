@@ -80,8 +80,9 @@ void clrsyc();
 
 // The record of that name in the list from head (8 characters, blank
 // filled); when absent, a free record is named, pushed at the front of the
-// list (head changes) and returned, its operator not yet set.  No free
-// record: the SYCMAX capacity report.
+// list (head changes) and returned, its operator not yet set.  An empty
+// list (head -1) is the identity alone: the record goes in front of
+// record 1.  No free record: the SYCMAX capacity report.
 std::int32_t getsyc(const SycName& name, std::int32_t& head);
 
 // Whether a record of that name is in the list from head (-1: the empty
@@ -125,9 +126,10 @@ void reverseops(float* v, const std::int32_t* syc, std::int32_t n);
 // The name for a new code made from operator op (1..OPMAX) of the current
 // space group, for the list from head (-1: empty): the operator's label,
 // "/" at its first blank and "A" plus the number of codes of the list
-// already made from op.  When that letter is not printable or the name is
-// already in the list, the first name label/XY not in the list, XY taken as
-// AA, AB, .., A9, BA, .. (each letter through A-Z, a-z, 0-9).
+// already made from op.  When that letter would lie past "~" (from the 62nd
+// such code on: the count never wraps) or the name is already in the list,
+// the first name label/XY not in the list, XY taken as AA, AB, .., A9,
+// BA, .. (each letter through A-Z, a-z, 0-9).
 void namesym(std::int32_t op, SycName& out, std::int32_t head);
 
 // ---- Checks shared with the users of the lists ----
