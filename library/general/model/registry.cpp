@@ -399,6 +399,23 @@ bool inlist(std::int32_t head, std::int32_t atm) {
   return false;
 }
 
+bool definedbox(std::array<float, 3>& lo, std::array<float, 3>& hi) {
+  lo = {7000.0f, 7000.0f, 7000.0f};
+  hi = {-7000.0f, -7000.0f, -7000.0f};
+  bool any = false;
+  const Atoms& a = atoms;
+  for (std::int32_t m = 1; m <= a.natm; ++m) {
+    if ((a.atmflags[m] & ATM_DEFINED) == 0) continue;
+    any = true;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const float v = a.atmxyz[m][c];
+      if (v < lo[c]) lo[c] = v;
+      if (v > hi[c]) hi[c] = v;
+    }
+  }
+  return any;
+}
+
 void setcor(char sys) {
   // Checked exactly as a point conversion checks it, before anything moves.
   float probe[3] = {0.0f, 0.0f, 0.0f};

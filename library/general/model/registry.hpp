@@ -15,6 +15,7 @@
 #include <span>
 
 #include "library/base/fixed_text.hpp"
+#include "library/base/records.hpp"
 
 namespace zan::model {
 
@@ -29,14 +30,7 @@ inline constexpr std::int32_t CHSMAX = 96;
 inline constexpr std::int32_t CHGMAX = 48;
 inline constexpr std::int32_t TYPMAX = 150;
 
-// One member per record, addressed by record number from 1: the only place
-// where record numbers meet storage positions.
-template <class T, std::int32_t N>
-struct Records {
-  std::array<T, static_cast<std::size_t>(N)> v{};
-  T& operator[](std::int32_t r) { return v[static_cast<std::size_t>(r - 1)]; }
-  const T& operator[](std::int32_t r) const { return v[static_cast<std::size_t>(r - 1)]; }
-};
+using zan::Records;
 
 // Bits of `atmflags`.
 inline constexpr std::uint32_t ATM_DEFINED = 0x40000000u;     // given its values by makatm
@@ -190,6 +184,11 @@ void getparam(const std::int32_t* atms, std::int32_t n, const Name4& kind, float
 
 // Whether atm is met following `atmnext` from head (-1: the empty list).
 bool inlist(std::int32_t head, std::int32_t atm);
+
+// The box of the defined atoms as stored: lo and hi start at 7000.0 and
+// -7000.0 and are lowered and raised componentwise, atoms in record order.
+// False when no atom is defined (the start values are left).
+bool definedbox(std::array<float, 3>& lo, std::array<float, 3>& hi);
 
 // Converts every defined atom to system sys and makes it the model's
 // system.  The code is checked (and upper-cased) before anything changes.

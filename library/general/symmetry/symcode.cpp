@@ -134,18 +134,8 @@ void freesyclist(std::int32_t& head) {
 
 void multsyc(const SymOp& a, const SymOp& b, SymOp& c) {
   SymOp p;
-  for (int i = 1; i <= 3; ++i) {
-    for (int j = 1; j <= 3; ++j) {
-      float s = 0.0f;
-      for (int k = 1; k <= 3; ++k) s += b.r(i, k) * a.r(k, j);
-      p.r(i, j) = s;
-    }
-  }
-  for (int i = 1; i <= 3; ++i) {
-    float s = 0.0f;
-    for (int k = 1; k <= 3; ++k) s += b.r(i, k) * a.t(k);
-    p.t(i) = s + b.t(i);
-  }
+  product_rotation(a, b, p);
+  for (int i = 1; i <= 3; ++i) p.t(i) = raw_product_translation(a, b, i);
   c = p;
 }
 

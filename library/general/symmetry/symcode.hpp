@@ -10,11 +10,13 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "library/base/fixed_text.hpp"
+#include "library/base/records.hpp"
 #include "library/general/symmetry/symop.hpp"
 
 namespace zan::sym {
@@ -23,14 +25,9 @@ inline constexpr std::int32_t SYCMAX = 500;
 
 using SycName = FixedText<8>;
 
-// One value per record, addressed by record number from 1: the one place
-// where record numbers meet storage positions.  Callers check the range.
+// One value per symmetry code record.
 template <class T>
-struct SycRecords {
-  std::array<T, static_cast<std::size_t>(SYCMAX)> v{};
-  constexpr T& operator[](std::int32_t r) { return v[static_cast<std::size_t>(r - 1)]; }
-  constexpr const T& operator[](std::int32_t r) const { return v[static_cast<std::size_t>(r - 1)]; }
-};
+using SycRecords = Records<T, SYCMAX>;
 
 namespace detail {
 // The state `clrsyc` leaves, so that the table is valid from process start.
@@ -112,6 +109,13 @@ void multsyc(const SymOp& a, const SymOp& b, SymOp& c);
 inline void applyop(const SymOp& op, const float* in, float* out) {
   const float x = in[0], y = in[1], z = in[2];
   for (int i = 1; i <= 3; ++i) out[i - 1] = ((op.r(i, 1) * x + op.r(i, 2) * y) + op.r(i, 3) * z) + op.t(i);
+}
+
+// The distance between two points, sqrt((dx dx + dy dy) + dz dz) with
+// d = a - b in 4-byte floats: the one measure of the grid and the copies.
+inline float distance(const float* a, const float* b) {
+  const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+  return std::sqrt((dx * dx + dy * dy) + dz * dz);
 }
 
 // Point i (xyz[3i..3i+2]) becomes sycop(syc[i]) applied to it, for i < n.
