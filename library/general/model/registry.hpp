@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "library/base/fixed_text.hpp"
 #include "library/base/records.hpp"
@@ -31,6 +32,10 @@ inline constexpr std::int32_t CHGMAX = 48;
 inline constexpr std::int32_t TYPMAX = 150;
 
 using zan::Records;
+
+// The name that means no name given.
+inline constexpr Name4 no_name(",,,,");
+inline constexpr AtomName no_atom(",,,,");
 
 // Bits of `atmflags`.
 inline constexpr std::uint32_t ATM_DEFINED = 0x40000000u;     // given its values by makatm
@@ -183,6 +188,7 @@ void makatm(const Name4& chain, const Name4& residue, const AtomName& atom, cons
 void getparam(const std::int32_t* atms, std::int32_t n, const Name4& kind, float* values);
 
 // Whether atm is met following `atmnext` from head (-1: the empty list).
+// A head that is no atom is an internal error.
 bool inlist(std::int32_t head, std::int32_t atm);
 
 // The box of the defined atoms as stored: lo and hi start at 7000.0 and
@@ -201,7 +207,8 @@ void clrtyp();  // every atom type's values back to not set
 
 // ---- Writing names ----
 // Every name of a record is written through these, so that the indexes of
-// the long tables stay what a scan of the lists would find.
+// the long tables stay what a scan of the lists would find.  A record
+// number that names no record is an internal error (checkrecord).
 void setchsname(std::int32_t chs, const Name4& name);
 void setchgname(std::int32_t chg, const Name4& name);
 void setrssname(std::int32_t rss, const Name4& name);
@@ -209,5 +216,12 @@ void setrsgname(std::int32_t rsg, const Name4& name);
 void setgrpname(std::int32_t grp, const Name4& name);
 void settypname(std::int32_t typ, const Name4& name);
 void setatmname(std::int32_t atm, const AtomName& name);
+
+// ---- Record numbers ----
+// The one check of a record number a caller gives, made before any table
+// is read: internal error "Record number N out of range." unless
+// 1 <= r <= count.
+void checkrecord(std::int64_t r, std::int64_t count);
+std::string record_range_message(std::int64_t record);
 
 }  // namespace zan::model
