@@ -26,7 +26,8 @@ using SymTag = FixedText<8>;
 // written.
 void namebuild(const SymTag& tag, const Name4& chain, const Name4& residue, const AtomName& atom,
                std::span<char> out);
-// The residue's composed name; all blanks for rss -1.
+// The residue's composed name; all blanks for rss -1.  Here and below, a
+// record number that names no record ends the run (checkrecord).
 void namerss(std::int32_t rss, std::span<char> out);
 // The atom's composed name with the given symmetry tag.
 void nameatm(const SymTag& tag, std::int32_t atm, std::span<char> out);

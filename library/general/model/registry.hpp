@@ -153,7 +153,8 @@ std::int32_t getrsg(const Name4& chaintype, const Name4& residue);
 std::int32_t getgrp(const Name4& name);
 // getrss and getrsg with the parent given by record number, for callers
 // that hold it: a chain or chain type renamed ",,,," cannot be reached by
-// name, since ",,,," names the default.  `chscur` and `chgcur` stay.
+// name, since ",,,," names the default.  `chscur` and `chgcur` stay.  A
+// parent that is no record ends the run (checkrecord).
 std::int32_t getrss_in(std::int32_t chs, const Name4& residue);
 std::int32_t getrsg_in(std::int32_t chg, const Name4& residue);
 // The first entry of chain type chg in list order with that name, -1 when
