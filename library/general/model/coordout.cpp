@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "library/base/escape.hpp"
 #include "library/base/format.hpp"
 #include "library/general/diag/internalerror.hpp"
 #include "library/general/diag/options.hpp"
@@ -18,9 +19,9 @@ namespace zan::model {
 namespace {
 
 constexpr float unset = -9999.0f;
-const Name4 no_name(",,,,");
 
-std::string_view trimmed_name(std::string_view file) { return trim_right(file); }
+// A file name as a message shows it.
+std::string shown_file(std::string_view file) { return escape_text(trim_right(file)); }
 
 // Every atom in model order: f(atm, rss, chs).
 template <class F>
@@ -78,25 +79,21 @@ std::string_view slot(std::string_view table, std::int32_t k) {
 }  // namespace
 
 std::string open_failure_message(std::string_view file, int error_number) {
-  return "The file " + std::string(trimmed_name(file)) +
-         " could not be opened for writing: " + std::strerror(error_number);
+  return "The file " + shown_file(file) + " could not be opened for writing: " + std::strerror(error_number);
 }
 
 std::string write_failure_message(std::string_view file, int error_number) {
-  return "The file " + std::string(trimmed_name(file)) +
-         " could not be written: " + std::strerror(error_number);
+  return "The file " + shown_file(file) + " could not be written: " + std::strerror(error_number);
 }
 
 std::string nonfinite_message(std::int64_t count, std::string_view file, std::int32_t atm) {
-  std::string label(atmlabel(atm).view());
-  const std::size_t first = label.find_first_not_of(' ');
-  label = first == std::string::npos ? std::string() : std::string(trim_right(label.substr(first)));
-  return std::to_string(count) + " values written to " + std::string(trimmed_name(file)) +
+  const FixedText<14> full = atmlabel(atm);
+  const std::string_view whole = full.view();
+  const std::size_t first = whole.find_first_not_of(' ');
+  const std::string label =
+      first == std::string::npos ? std::string() : escape_text(trim_right(whole.substr(first)));
+  return std::to_string(count) + " values written to " + shown_file(file) +
          " are not finite; the first belongs to atom " + label + ".";
-}
-
-std::string record_range_message(std::int64_t record) {
-  return "Record number " + std::to_string(record) + " out of range.";
 }
 
 void punch(std::string_view file, const RecordType& rectype) {
@@ -110,7 +107,7 @@ void punch(std::string_view file, const RecordType& rectype) {
   } else if (rectype == "ATOMG") {
     sys = 'G';
   } else {
-    diag::internalerror("PUNCH called with " + rectype.str());
+    diag::internalerror("PUNCH called with " + shown(rectype));
   }
   setcor(sys);
 
@@ -246,8 +243,12 @@ void punsyc(Output& o, const std::int32_t* codes, std::int32_t n, char system) {
           " This program has attempted to convert a matrix to a coordinate system unrecognized by PUNSYC (" +
           std::string(1, letter) + ").");
   }
-  for (std::int32_t i = 0; i < n; ++i)
-    if (codes[i] < 1 || codes[i] > sym::SYCMAX) diag::internalerror(record_range_message(codes[i]));
+  // A code outside the table, or one only named and never made, before
+  // anything is converted or written.
+  for (std::int32_t i = 0; i < n; ++i) {
+    checkrecord(codes[i], sym::SYCMAX);
+    sym::check_set_record(codes[i]);
+  }
   // Every conversion (which may need the cell) before the first line.
   std::vector<sym::SymOp> ops(static_cast<std::size_t>(n > 0 ? n : 0));
   for (std::int32_t i = 0; i < n; ++i) {

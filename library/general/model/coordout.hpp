@@ -61,13 +61,15 @@ void outcrv(std::string_view file, const Name4& module, float value, std::int32_
 // unchanged), its name, B shift and occupancy shift.  Internal errors,
 // before the first line: a letter other than C, blank, B, G: " This program
 // has attempted to convert a matrix to a coordinate system unrecognized by
-// PUNSYC (X)."; a code outside the table: "Record number N out of range.".
+// PUNSYC (X)."; a code outside the table: "Record number N out of range.";
+// a code inside it that was only named (getsyc), never made: "A symmetry
+// code record has been named but holds no operator.".  A freed record keeps
+// its operator and is written.
 void punsyc(Output& o, const std::int32_t* codes, std::int32_t n, char system);
 
 // The report texts, built in one place each.
 std::string open_failure_message(std::string_view file, int error_number);
 std::string write_failure_message(std::string_view file, int error_number);
 std::string nonfinite_message(std::int64_t count, std::string_view file, std::int32_t atm);
-std::string record_range_message(std::int64_t record);
 
 }  // namespace zan::model

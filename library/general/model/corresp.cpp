@@ -11,10 +11,6 @@
 
 namespace zan::model {
 
-void checkrecord(std::int32_t r, std::int32_t count) {
-  if (r < 1 || r > count) diag::internalerror("Record number " + std::to_string(r) + " out of range.");
-}
-
 std::int32_t rssrsg(std::int32_t rss) {
   if (rss == -1) diag::internalerror("RSSRSG called with a NIL pointer as its argument!");
   checkrecord(rss, specific.nrss);
@@ -65,18 +61,17 @@ std::int32_t nextrss(std::int32_t rss) {
   const Generic& g = generic;
   if (g.rsggrp[e] == -1) {
     const std::int32_t c = specific.rsschs[rss];
-    diag::errmes("The entry in the sequence file for residue " + std::string(rsslabel(rss).view()) +
+    diag::errmes("The entry in the sequence file for residue " + shown(rsslabel(rss)) +
                  " cannot be found.  Either you have neglected to INCLUDE " +
                  " the sequence file or there is no CHAIN statement for chain " +
-                 std::string(cspecific.chsname[c].view()));
+                 shown(cspecific.chsname[c]));
   }
   const std::int32_t l = g.rsglnk[e];
   if (l == -1) return -1;
   const std::int32_t t = links.lnkrsg[l];
   if (t < 1 || t > g.nrsg)
-    diag::internalerror("Linkage without target for residue " +
-                        std::string(cgeneric.chgname[g.rsgchg[e]].view()) + " " +
-                        std::string(cgeneric.rsgname[e].view()) + " in NEXT RSS.");
+    diag::internalerror("Linkage without target for residue " + shown(cgeneric.chgname[g.rsgchg[e]]) + " " +
+                        shown(cgeneric.rsgname[e]) + " in NEXT RSS.");
   const std::int32_t r = rsgrss(specific.rsschs[rss], t);
   return r == rss ? -1 : r;
 }
@@ -92,8 +87,8 @@ std::int32_t maybesynthesizersg(std::int32_t rss) {
     const std::int32_t e = getrsg_in(specific.chschg[c], cspecific.rssname[rss]);
     if (const std::int32_t grp = generic.rsggrp[e]; grp != -1)
       diag::internalerror("The routine MAYBE SYNTHESIS RSG has been called for residue " +
-                          std::string(rsslabel(rss).view()) + " but that residue already has " +
-                          "been defined to be of type " + std::string(cgroups.grpname[grp].view()) + ".");
+                          shown(rsslabel(rss)) + " but that residue already has " +
+                          "been defined to be of type " + shown(cgroups.grpname[grp]) + ".");
     generic.rsggrp[e] = a.assgrp[i];
     return e;
   }

@@ -42,7 +42,4 @@ std::int32_t maybesynthesizersg(std::int32_t rss);
 // atom of that base name.
 bool rssconsistsofatoms(std::int32_t rss, const AtomName* names, std::int32_t n);
 
-// Ends the run with "Record number N out of range." unless 1 <= r <= count.
-void checkrecord(std::int32_t r, std::int32_t count);
-
 }  // namespace zan::model

@@ -107,8 +107,7 @@ struct Best {
     if ((a.atmflags[en.atm] & ATM_DEFINED) == 0) return;
     float y[3];
     sym::applyop(sym::transformation.sycop[en.syc], a.atmxyz[en.atm].data(), y);
-    const float dx = y[0] - p[0], dy = y[1] - p[1], dz = y[2] - p[2];
-    const float d = std::sqrt((dx * dx + dy * dy) + dz * dz);
+    const float d = sym::distance(y, p);
     if (d < dist && std::fabs(d) > 1.0e-7f) {
       dist = d;
       atm = en.atm;
@@ -147,19 +146,9 @@ void generategrid(float edge, std::int32_t head) {
   sym::check_code_list(head);
 
   Spacial& g = spacial;
-  g.nbmin = {7000.0f, 7000.0f, 7000.0f};
-  g.nbmax = {-7000.0f, -7000.0f, -7000.0f};
   g.nbscale = scale;
   setcor('C');
-  const Atoms& a = atoms;
-  for (std::int32_t m = 1; m <= a.natm; ++m) {
-    if ((a.atmflags[m] & ATM_DEFINED) == 0) continue;
-    for (int c = 0; c < 3; ++c) {
-      const float v = a.atmxyz[m][static_cast<std::size_t>(c)];
-      if (v < g.nbmin[static_cast<std::size_t>(c)]) g.nbmin[static_cast<std::size_t>(c)] = v;
-      if (v > g.nbmax[static_cast<std::size_t>(c)]) g.nbmax[static_cast<std::size_t>(c)] = v;
-    }
-  }
+  definedbox(g.nbmin, g.nbmax);
 
   // n = nint(p) + 1 exceeds 154 exactly when p >= 153.5; that is decided on
   // the product, so a far or non-number extent never reaches a conversion.

@@ -4,14 +4,12 @@
 #include <array>
 #include <string>
 
+#include "library/base/escape.hpp"
 #include "library/general/diag/internalerror.hpp"
 
 namespace zan::model {
 
 namespace {
-
-const Name4 no_name(",,,,");
-const AtomName no_atom(",,,,");
 
 // A work field wider than any composed name (at most 26 characters), so the
 // text is complete before it is known to fit the caller's field.
@@ -67,17 +65,29 @@ void namebuild(const SymTag& tag, const Name4& chain, const Name4& residue, cons
   for (std::size_t i = 0; i < c.used; ++i) out[shift + i] = c.buf[i];
 }
 
+namespace {
+
+// The chain of residue rss, checked before any name is read.
+std::int32_t chain_of(std::int32_t rss) {
+  checkrecord(rss, specific.nrss);
+  const std::int32_t chs = specific.rsschs[rss];
+  if (chs < 1) diag::internalerror("Chain not found in NameRss!");
+  return chs;
+}
+
+}  // namespace
+
 void namerss(std::int32_t rss, std::span<char> out) {
   if (rss == -1) {
     std::fill(out.begin(), out.end(), ' ');
     return;
   }
-  const std::int32_t chs = specific.rsschs[rss];
-  if (chs < 1) diag::internalerror("Chain not found in NameRss!");
+  const std::int32_t chs = chain_of(rss);
   namebuild(SymTag(), cspecific.chsname[chs], cspecific.rssname[rss], no_atom, out);
 }
 
 void nameatm(const SymTag& tag, std::int32_t atm, std::span<char> out) {
+  checkrecord(atm, atoms.natm);
   const std::int32_t rss = atoms.atmrss[atm];
   if (rss < 1) diag::internalerror("Residue not found in NameAtm!");
   const std::int32_t chs = specific.rsschs[rss];
@@ -85,10 +95,16 @@ void nameatm(const SymTag& tag, std::int32_t atm, std::span<char> out) {
   namebuild(tag, cspecific.chsname[chs], cspecific.rssname[rss], catoms.atmname[atm], out);
 }
 
-FixedText<9> rsslabel(std::int32_t rss) {
+FixedText<9> rsslabel(const Name4& chain, const Name4& residue) {
   FixedText<16> wide;
-  namerss(rss, wide);
+  namebuild(SymTag(), chain, residue, no_atom, wide);
   return FixedText<9>(wide.view().substr(0, 9));
+}
+
+FixedText<9> rsslabel(std::int32_t rss) {
+  if (rss == -1) return FixedText<9>();
+  const std::int32_t chs = chain_of(rss);
+  return rsslabel(cspecific.chsname[chs], cspecific.rssname[rss]);
 }
 
 FixedText<14> atmlabel(std::int32_t atm) {
@@ -125,6 +141,7 @@ bool namematch(std::string_view name, std::string_view pattern) {
 }
 
 bool match(std::int32_t atm, const Name4& chain, const Name4& residue, const AtomName& atom) {
+  checkrecord(atm, atoms.natm);
   const std::int32_t rss = atoms.atmrss[atm];
   if (rss < 1) diag::internalerror("Residue undefined in MATCH!");
   const std::int32_t chs = specific.rsschs[rss];
@@ -141,7 +158,7 @@ bool trname(std::string_view name, std::span<char> out) {
   if (out.size() <= 5)
     diag::internalerror(
         "Function TRNAME called where its second argument is too short.  Its first argument is (" +
-        std::string(name) + ").");
+        escape_text(name) + ").");
   std::fill(out.begin(), out.end(), ' ');
   const bool signed_name = !name.empty() && (name[0] == '-' || name[0] == '+');
   if (signed_name) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "library/base/escape.hpp"
 #include "library/base/fixed_text.hpp"
 #include "library/general/model/registry.hpp"
 
@@ -25,7 +26,8 @@ using SymTag = FixedText<8>;
 // written.
 void namebuild(const SymTag& tag, const Name4& chain, const Name4& residue, const AtomName& atom,
                std::span<char> out);
-// The residue's composed name; all blanks for rss -1.
+// The residue's composed name; all blanks for rss -1.  Here and below, a
+// record number that names no record ends the run (checkrecord).
 void namerss(std::int32_t rss, std::span<char> out);
 // The atom's composed name with the given symmetry tag.
 void nameatm(const SymTag& tag, std::int32_t atm, std::span<char> out);
@@ -44,10 +46,21 @@ void nameatm(const SymTag& tag, std::int32_t atm, FixedText<W>& out) {
   nameatm(tag, atm, std::span<char>(out.data(), W));
 }
 
-// The two forms the library's messages use: "A|12" in 9 characters, and
-// characters 9 to 22 of the atom's composed name in 24.
+// The two forms the library's messages use: "A|12" in 9 characters (the
+// first 9 of the composed name in 16), and characters 9 to 22 of the
+// atom's composed name in 24.  A residue may also be given by its parent's
+// name (a chain or a chain type) and its own, whether or not it exists;
+// rss -1 gives blanks.
+FixedText<9> rsslabel(const Name4& parent, const Name4& residue);
 FixedText<9> rsslabel(std::int32_t rss);
 FixedText<14> atmlabel(std::int32_t atm);
+
+// A name as a message or report shows it: its whole field, with the
+// control bytes a caller may have put in it escaped (zan::escape_text).
+template <std::size_t W>
+std::string shown(const FixedText<W>& name) {
+  return escape_text(name.view());
+}
 
 // "?" one character, "*" any run, taking the first place the next pattern
 // character occurs and never trying a later one; trailing blanks ignored.

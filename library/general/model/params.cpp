@@ -4,6 +4,7 @@
 
 #include "library/general/diag/internalerror.hpp"
 #include "library/general/diag/report.hpp"
+#include "library/general/model/names.hpp"
 
 namespace zan::model {
 
@@ -15,7 +16,7 @@ namespace {
 constexpr float unset = -9999.0f;
 
 std::string defined_twice_message(const ParName& name) {
-  return "Attempt to define parameter type " + name.str() + " when that type has already been defined.";
+  return "Attempt to define parameter type " + shown(name) + " when that type has already been defined.";
 }
 
 }  // namespace

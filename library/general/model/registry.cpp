@@ -23,7 +23,6 @@ CAtoms catoms;
 
 namespace {
 
-const Name4 no_name(",,,,");
 constexpr float unset = -9999.0f;
 
 // ---- Indexes of the long tables ----
@@ -190,6 +189,7 @@ std::int32_t getrss(const Name4& chain, const Name4& residue) {
 }
 
 std::int32_t getrss_in(std::int32_t chs, const Name4& residue) {
+  checkrecord(chs, specific.nchs);
   if (residue == no_name) diag::internalerror("Residue name not specified.");
   const Specific& s = specific;
   if (s.rsscur >= 1 && s.rsscur <= s.nrss && cspecific.rssname[s.rsscur] == residue &&
@@ -208,6 +208,7 @@ std::int32_t getrsg(const Name4& chaintype, const Name4& residue) {
 }
 
 std::int32_t getrsg_in(std::int32_t chg, const Name4& residue) {
+  checkrecord(chg, generic.nchg);
   if (residue == no_name) diag::internalerror("Residue name not specified.");
   const Generic& g = generic;
   if (g.rsgcur >= 1 && g.rsgcur <= g.nrsg && cgeneric.rsgname[g.rsgcur] == residue &&
@@ -363,12 +364,12 @@ void makatm(const Name4& chain, const Name4& residue, const AtomName& atom, cons
             std::span<const float, 3> xyz, float b, float occ) {
   const std::int32_t k = getatm(chain, residue, atom);
   if (b < 0.0f)
-    diag::errmes(std::string(" The B value for atom ") + std::string(atmlabel(k).view()) +
+    diag::errmes(std::string(" The B value for atom ") + shown(atmlabel(k)) +
                  " is negative.  This value is meaningless and must be" +
                  " corrected before ZAN can proceed.");
   Atoms& a = atoms;
   if ((a.atmflags[k] & ATM_DEFINED) != 0) {
-    diag::warning("Atom " + std::string(atmlabel(k).view()) + " is defined (at least) twice.");
+    diag::warning("Atom " + shown(atmlabel(k)) + " is defined (at least) twice.");
     return;
   }
   a.atmtyp[k] = gettyp(type);
@@ -389,14 +390,32 @@ void getparam(const std::int32_t* atms, std::int32_t n, const Name4& kind, float
   } else if (kind == "OCC") {
     for (std::int32_t i = 0; i < n; ++i) values[i] = a.atmocc[atms[i]];
   } else {
-    diag::internalerror("Illegal parameter type(" + std::string(kind.view()) + ").");
+    diag::internalerror("Illegal parameter type(" + shown(kind) + ").");
   }
 }
 
 bool inlist(std::int32_t head, std::int32_t atm) {
+  if (head != -1) checkrecord(head, atoms.natm);
   for (std::int32_t k = head; k != -1; k = atoms.atmnext[k])
     if (k == atm) return true;
   return false;
+}
+
+bool definedbox(std::array<float, 3>& lo, std::array<float, 3>& hi) {
+  lo = {7000.0f, 7000.0f, 7000.0f};
+  hi = {-7000.0f, -7000.0f, -7000.0f};
+  bool any = false;
+  const Atoms& a = atoms;
+  for (std::int32_t m = 1; m <= a.natm; ++m) {
+    if ((a.atmflags[m] & ATM_DEFINED) == 0) continue;
+    any = true;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const float v = a.atmxyz[m][c];
+      if (v < lo[c]) lo[c] = v;
+      if (v > hi[c]) hi[c] = v;
+    }
+  }
+  return any;
 }
 
 void setcor(char sys) {
@@ -443,12 +462,25 @@ void clrtyp() {
 
 // ---- Writing names ----
 
-void setchsname(std::int32_t chs, const Name4& name) { cspecific.chsname[chs] = name; }
-void setchgname(std::int32_t chg, const Name4& name) { cgeneric.chgname[chg] = name; }
-void settypname(std::int32_t typ, const Name4& name) { ctypes.typname[typ] = name; }
-void setatmname(std::int32_t atm, const AtomName& name) { catoms.atmname[atm] = name; }
+void setchsname(std::int32_t chs, const Name4& name) {
+  checkrecord(chs, specific.nchs);
+  cspecific.chsname[chs] = name;
+}
+void setchgname(std::int32_t chg, const Name4& name) {
+  checkrecord(chg, generic.nchg);
+  cgeneric.chgname[chg] = name;
+}
+void settypname(std::int32_t typ, const Name4& name) {
+  checkrecord(typ, types.ntyp);
+  ctypes.typname[typ] = name;
+}
+void setatmname(std::int32_t atm, const AtomName& name) {
+  checkrecord(atm, atoms.natm);
+  catoms.atmname[atm] = name;
+}
 
 void setrssname(std::int32_t rss, const Name4& name) {
+  checkrecord(rss, specific.nrss);
   auto& idx = rss_index();
   idx.remove(specific.rsschs[rss], cspecific.rssname[rss], rss);
   cspecific.rssname[rss] = name;
@@ -456,6 +488,7 @@ void setrssname(std::int32_t rss, const Name4& name) {
 }
 
 void setrsgname(std::int32_t rsg, const Name4& name) {
+  checkrecord(rsg, generic.nrsg);
   auto& idx = rsg_index();
   idx.remove(generic.rsgchg[rsg], cgeneric.rsgname[rsg], rsg);
   cgeneric.rsgname[rsg] = name;
@@ -463,10 +496,21 @@ void setrsgname(std::int32_t rsg, const Name4& name) {
 }
 
 void setgrpname(std::int32_t grp, const Name4& name) {
+  checkrecord(grp, groups.ngrp);
   auto& idx = grp_index();
   idx.remove(0, cgroups.grpname[grp], grp);
   cgroups.grpname[grp] = name;
   idx.insert(0, name, grp);
+}
+
+// ---- Record numbers ----
+
+std::string record_range_message(std::int64_t record) {
+  return "Record number " + std::to_string(record) + " out of range.";
+}
+
+void checkrecord(std::int64_t r, std::int64_t count) {
+  if (r < 1 || r > count) diag::internalerror(record_range_message(r));
 }
 
 }  // namespace zan::model

@@ -13,8 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "library/base/fixed_text.hpp"
+#include "library/base/records.hpp"
 
 namespace zan::model {
 
@@ -29,14 +31,11 @@ inline constexpr std::int32_t CHSMAX = 96;
 inline constexpr std::int32_t CHGMAX = 48;
 inline constexpr std::int32_t TYPMAX = 150;
 
-// One member per record, addressed by record number from 1: the only place
-// where record numbers meet storage positions.
-template <class T, std::int32_t N>
-struct Records {
-  std::array<T, static_cast<std::size_t>(N)> v{};
-  T& operator[](std::int32_t r) { return v[static_cast<std::size_t>(r - 1)]; }
-  const T& operator[](std::int32_t r) const { return v[static_cast<std::size_t>(r - 1)]; }
-};
+using zan::Records;
+
+// The name that means no name given.
+inline constexpr Name4 no_name(",,,,");
+inline constexpr AtomName no_atom(",,,,");
 
 // Bits of `atmflags`.
 inline constexpr std::uint32_t ATM_DEFINED = 0x40000000u;     // given its values by makatm
@@ -154,7 +153,8 @@ std::int32_t getrsg(const Name4& chaintype, const Name4& residue);
 std::int32_t getgrp(const Name4& name);
 // getrss and getrsg with the parent given by record number, for callers
 // that hold it: a chain or chain type renamed ",,,," cannot be reached by
-// name, since ",,,," names the default.  `chscur` and `chgcur` stay.
+// name, since ",,,," names the default.  `chscur` and `chgcur` stay.  A
+// parent that is no record ends the run (checkrecord).
 std::int32_t getrss_in(std::int32_t chs, const Name4& residue);
 std::int32_t getrsg_in(std::int32_t chg, const Name4& residue);
 // The first entry of chain type chg in list order with that name, -1 when
@@ -189,7 +189,13 @@ void makatm(const Name4& chain, const Name4& residue, const AtomName& atom, cons
 void getparam(const std::int32_t* atms, std::int32_t n, const Name4& kind, float* values);
 
 // Whether atm is met following `atmnext` from head (-1: the empty list).
+// A head that is no atom is an internal error.
 bool inlist(std::int32_t head, std::int32_t atm);
+
+// The box of the defined atoms as stored: lo and hi start at 7000.0 and
+// -7000.0 and are lowered and raised componentwise, atoms in record order.
+// False when no atom is defined (the start values are left).
+bool definedbox(std::array<float, 3>& lo, std::array<float, 3>& hi);
 
 // Converts every defined atom to system sys and makes it the model's
 // system.  The code is checked (and upper-cased) before anything changes.
@@ -202,7 +208,8 @@ void clrtyp();  // every atom type's values back to not set
 
 // ---- Writing names ----
 // Every name of a record is written through these, so that the indexes of
-// the long tables stay what a scan of the lists would find.
+// the long tables stay what a scan of the lists would find.  A record
+// number that names no record is an internal error (checkrecord).
 void setchsname(std::int32_t chs, const Name4& name);
 void setchgname(std::int32_t chg, const Name4& name);
 void setrssname(std::int32_t rss, const Name4& name);
@@ -210,5 +217,12 @@ void setrsgname(std::int32_t rsg, const Name4& name);
 void setgrpname(std::int32_t grp, const Name4& name);
 void settypname(std::int32_t typ, const Name4& name);
 void setatmname(std::int32_t atm, const AtomName& name);
+
+// ---- Record numbers ----
+// The one check of a record number a caller gives, made before any table
+// is read: internal error "Record number N out of range." unless
+// 1 <= r <= count.
+void checkrecord(std::int64_t r, std::int64_t count);
+std::string record_range_message(std::int64_t record);
 
 }  // namespace zan::model

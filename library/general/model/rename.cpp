@@ -17,10 +17,7 @@ namespace zan::model {
 
 namespace {
 
-const Name4 no_name(",,,,");
 const Name4 every("*");
-
-std::string s4(const Name4& n) { return std::string(n.view()); }
 
 // One report line; after_empty gives the empty line a leading "/" asks for
 // (which, as in every report, first ends a line the caller left open).
@@ -35,20 +32,12 @@ void report(bool after_empty, const std::string& text) {
 
 // Text pieces joined with 4-character name fields, trailing blanks kept.
 std::string line4(std::string_view a, const Name4& x, std::string_view b) {
-  std::string s(a);
-  put_a(s, x.view(), 4);
-  s += b;
-  return s;
+  return std::string(a) + shown(x) + std::string(b);
 }
 
 // An entry named by its chain type and residue name, "A|12".
-FixedText<9> entry_label(const Name4& chaintype, const Name4& residue) {
-  FixedText<16> wide;
-  namebuild(SymTag(), chaintype, residue, AtomName(no_name.view()), wide);
-  return FixedText<9>(wide.view().substr(0, 9));
-}
-FixedText<9> entry_label(std::int32_t rsg) {
-  return entry_label(cgeneric.chgname[generic.rsgchg[rsg]], cgeneric.rsgname[rsg]);
+std::string entry_label(std::int32_t rsg) {
+  return shown(rsslabel(cgeneric.chgname[generic.rsgchg[rsg]], cgeneric.rsgname[rsg]));
 }
 
 // The first entry of the chain type's own sequence with the name, found as
@@ -84,19 +73,19 @@ std::int32_t found_chs(Name4 name) {
 // ---- Texts of the refusals ----
 
 [[noreturn]] void chg_missing(const Name4& old, const Name4& newname) {
-  diag::errmes("You have attempted to RENAME the chain type " + s4(old) + " to " + s4(newname) +
+  diag::errmes("You have attempted to RENAME the chain type " + shown(old) + " to " + shown(newname) +
                ".  However there is no chain type with" + " this name.");
 }
 [[noreturn]] void chg_taken(const Name4& old, const Name4& newname) {
-  diag::errmes("You have attempted to RENAME the chain type" + s4(old) + " to " + s4(newname) +
+  diag::errmes("You have attempted to RENAME the chain type" + shown(old) + " to " + shown(newname) +
                ".  However there already is a chain type" + " with this name.");
 }
 [[noreturn]] void chs_missing(const Name4& old, const Name4& newname) {
-  diag::errmes("You have attempted to RENAME the chain " + s4(old) + " to " + s4(newname) +
+  diag::errmes("You have attempted to RENAME the chain " + shown(old) + " to " + shown(newname) +
                ".  However there is no chain with this" + " name.");
 }
 [[noreturn]] void chs_taken(const Name4& old, const Name4& newname) {
-  diag::errmes("You have attempted to RENAME the chain " + s4(old) + " to " + s4(newname) +
+  diag::errmes("You have attempted to RENAME the chain " + shown(old) + " to " + shown(newname) +
                ".  However there already is a chain with" + " this name.");
 }
 
@@ -160,8 +149,8 @@ void changechg(const Name4& chain, const Name4& oldtype, const Name4& newtype) {
   if (!(chain == every)) {
     first = last = found_chs(chain);
     if (first == -1)
-      diag::errmes("You have attempted to CHANGE the type of chain" + s4(chain) + " to " + s4(newtype) +
-                   ".  However chain " + s4(chain) + " does not exist.");
+      diag::errmes("You have attempted to CHANGE the type of chain" + shown(chain) + " to " + shown(newtype) +
+                   ".  However chain " + shown(chain) + " does not exist.");
   }
   for (std::int32_t c = first; c <= last; ++c) {
     const std::int32_t t = specific.chschg[c];
@@ -178,7 +167,7 @@ void renamegrp(const Name4& old, const Name4& newname) {
   if (!grpexists(old)) return;
   const std::int32_t g = groups.grpcur;
   if (grpexists(newname))
-    diag::errmes("You have attempted to RENAME the residue type " + s4(old) + " to " + s4(newname) +
+    diag::errmes("You have attempted to RENAME the residue type " + shown(old) + " to " + shown(newname) +
                  ".  However there already is a" + " residue type with that name.");
   report(true, line4(" Residue type ", old, "") + line4(" renamed ", newname, "."));
   setgrpname(g, newname);
@@ -190,19 +179,17 @@ void changegrp(const Name4& chaintype, const Name4& residue, const Name4& oldtyp
   if (by_name) {
     first = last = found_chg(chaintype);
     if (first == -1)
-      diag::errmes("You have attempted to CHANGE the residue type of a residue in chain " + s4(chaintype) +
+      diag::errmes("You have attempted to CHANGE the residue type of a residue in chain " + shown(chaintype) +
                    ".  However there is no chain with that name.");
   }
   auto edit = [&](std::int32_t e) {
     const std::int32_t g = generic.rsggrp[e];
     if (!(oldtype == every) && !(g != -1 && cgroups.grpname[g] == oldtype)) {
-      diag::errmes("You have attempted to change the residue type of residue " +
-                   std::string(entry_label(e).view()) + " to " + s4(newtype) + " from " + s4(oldtype) +
-                   ".  " + "Unfortunatly this residue is not of this type.  Please check " +
-                   "the situation.");
+      diag::errmes("You have attempted to change the residue type of residue " + entry_label(e) + " to " +
+                   shown(newtype) + " from " + shown(oldtype) + ".  " +
+                   "Unfortunatly this residue is not of this type.  Please check " + "the situation.");
     }
-    std::string s = " Residue type of ";
-    put_a(s, entry_label(e).view(), 9);
+    const std::string s = " Residue type of " + entry_label(e);
     report(true, line4(s + " changed to ", newtype, ""));
     generic.rsggrp[e] = getgrp(newtype);
   };
@@ -212,8 +199,7 @@ void changegrp(const Name4& chaintype, const Name4& residue, const Name4& oldtyp
     } else if (const std::int32_t e = entry_in(t, residue); e != -1) {
       edit(e);
     } else if (by_name) {
-      diag::internalerror("Residue " + std::string(entry_label(cgeneric.chgname[t], residue).view()) +
-                          " does not exist.");
+      diag::internalerror("Residue " + shown(rsslabel(cgeneric.chgname[t], residue)) + " does not exist.");
     }
   }
 }
@@ -224,8 +210,8 @@ void renamersg(const Name4& chaintype, const Name4& residue, const Name4& newnam
     Name4 given = chaintype;
     const std::int32_t t = chgexists(given) ? generic.chgcur : -1;
     if (t == -1 || entry_in(t, residue) == -1) {
-      const std::string label(entry_label(given, residue).view());
-      diag::errmes("You have attempted to RENAME the residue " + label + " to " + s4(newname) +
+      const std::string label = shown(rsslabel(given, residue));
+      diag::errmes("You have attempted to RENAME the residue " + label + " to " + shown(newname) +
                    ".  This cannot be done because" + " residue " + label + " does not exist.");
     }
     first = last = t;
@@ -238,12 +224,11 @@ void renamersg(const Name4& chaintype, const Name4& residue, const Name4& newnam
     for (std::int32_t c = 1; c <= specific.nchs && !taken; ++c)
       taken = specific.chschg[c] == t && chain_has_residue(c, newname);
     if (taken)
-      diag::errmes("You have attempted to RENAME residue " + std::string(entry_label(e).view()) + " to " +
-                   s4(newname) + ".  However a residue with this name" + " already exists.");
+      diag::errmes("You have attempted to RENAME residue " + entry_label(e) + " to " + shown(newname) +
+                   ".  However a residue with this name" + " already exists.");
     for (std::int32_t c = 1; c <= specific.nchs; ++c)
       if (specific.chschg[c] == t) setrssname(rsgrss(c, e), newname);
-    std::string s = " Residue ";
-    put_a(s, entry_label(e).view(), 9);
+    const std::string s = " Residue " + entry_label(e);
     report(true, line4(s + " renamed to ", newname, ""));
     setrsgname(e, newname);
   }
@@ -253,7 +238,7 @@ void renametyp(const Name4& old, const Name4& newname) {
   if (!typexists(old)) return;
   const std::int32_t t = types.typcur;
   if (typexists(newname))
-    diag::errmes("You have attempted to RENAME atom type " + s4(old) + " to " + s4(newname) +
+    diag::errmes("You have attempted to RENAME atom type " + shown(old) + " to " + shown(newname) +
                  ".  However there is already" + " an atom type with that name.");
   report(true, line4(" Atom type ", old, "") + line4(" renamed ", newname, "."));
   settypname(t, newname);
@@ -266,8 +251,7 @@ void changetyp(std::string_view chainpat, std::string_view respat, std::string_v
     const std::int32_t t = atoms.atmtyp[atm];
     if (!(oldtype == every) && !(t != -1 && ctypes.typname[t] == oldtype)) continue;
     if (edits == 0) report(false, " ");
-    std::string s = " Atom type of ";
-    put_a(s, atmlabel(atm).view(), 14);
+    const std::string s = " Atom type of " + shown(atmlabel(atm));
     report(false, line4(s + " changed to ", newtype, ""));
     atoms.atmtyp[atm] = gettyp(newtype);
     ++edits;
@@ -294,15 +278,10 @@ void renameatm(std::string_view chainpat, std::string_view respat, std::string_v
     if ((atoms.atmflags[other] & ATM_DEFINED) != 0) {
       FixedText<24> full;
       nameatm(SymTag(), atm, full);
-      std::string s = "You have attempted to rename atom " + full.str() + " as ";
-      put_a(s, newname.view(), 6);
+      const std::string s = "You have attempted to rename atom " + shown(full) + " as " + shown(newname);
       diag::errmes(s + ".  However there already is an atom" + " with that name.");
     }
-    std::string s = " Atom ";
-    put_a(s, atmlabel(atm).view(), 14);
-    s += " renamed to ";
-    put_a(s, newname.view(), 6);
-    report(false, s);
+    report(false, " Atom " + shown(atmlabel(atm)) + " renamed to " + shown(newname));
     setatmname(atm, newname);
   }
   if (visited >= 2) {

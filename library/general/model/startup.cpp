@@ -50,8 +50,8 @@ void define_builtin_kinds() {
 }
 
 void make_default_chain() {
-  const std::int32_t chg = getchg(",,,,");
-  const std::int32_t chs = getchs(",,,,");
+  const std::int32_t chg = getchg(no_name);
+  const std::int32_t chs = getchs(no_name);
   specific.chschg[chs] = chg;
 }
 

@@ -1,5 +1,6 @@
 #include "library/general/model/symcopies.hpp"
 
+#include <array>
 #include <cmath>
 
 #include "library/general/diag/report.hpp"
@@ -14,29 +15,18 @@ void generatesyc(std::int32_t& head) {
   sym::Transformation& t = sym::transformation;
   head = 1;
   t.sycnext[1] = -1;
-  const Atoms& a = atoms;
-  if (a.natm == 0) return;
+  if (atoms.natm == 0) return;
   setcor('C');
 
-  float lo[3] = {7000.0f, 7000.0f, 7000.0f}, hi[3] = {-7000.0f, -7000.0f, -7000.0f};
-  bool any = false;
-  for (std::int32_t m = 1; m <= a.natm; ++m) {
-    if ((a.atmflags[m] & ATM_DEFINED) == 0) continue;
-    any = true;
-    for (std::size_t c = 0; c < 3; ++c) {
-      const float v = a.atmxyz[m][c];
-      if (v < lo[c]) lo[c] = v;
-      if (v > hi[c]) hi[c] = v;
-    }
-  }
+  std::array<float, 3> lo, hi;
+  const bool any = definedbox(lo, hi);
   // No defined atom gives no box: the start values would make every copy
   // of the cells around the origin pass.  The identity alone.
   if (!any) return;
 
   float centre[3];
   for (int c = 0; c < 3; ++c) centre[c] = (lo[c] + hi[c]) / 2.0f;
-  const float ex = centre[0] - lo[0], ey = centre[1] - lo[1], ez = centre[2] - lo[2];
-  float radius = std::sqrt((ex * ex + ey * ey) + ez * ez);
+  float radius = sym::distance(centre, lo.data());
   if (radius < 10.0f) radius = 10.0f;
   const float reach = 1.55f * radius;
 
@@ -61,8 +51,7 @@ void generatesyc(std::int32_t& head) {
             const float dz = e3 + static_cast<float>(mz);
             float q[3] = {p[0] + dx, p[1] + dy, p[2] + dz};
             sym::fixcor(q, ' ', 'C');
-            const float qx = q[0] - centre[0], qy = q[1] - centre[1], qz = q[2] - centre[2];
-            if (std::sqrt((qx * qx + qy * qy) + qz * qz) > reach) continue;
+            if (sym::distance(q, centre) > reach) continue;
             if (k == 1 && dx == 0.0f && dy == 0.0f && dz == 0.0f) continue;
 
             sym::SymOp c = op;

@@ -13,8 +13,6 @@ namespace zan::model {
 
 namespace {
 
-std::string text(const Name4& n) { return std::string(n.view()); }
-
 // ---- Chain-type walks ----
 
 // One open walk of a chain type.  Marks: -1 a run start not yet visited,
@@ -62,8 +60,8 @@ void classify(ChgWalk& w, std::int32_t head) {
       if (l == -1) break;
       const std::int32_t t = links.lnkrsg[l];
       if (t < 1 || t > g.nrsg)
-        diag::internalerror("Linkage without target for residue " + text(cgeneric.chgname[g.rsgchg[x]]) +
-                            " " + text(cgeneric.rsgname[x]) + " in WALK CHG.");
+        diag::internalerror("Linkage without target for residue " + shown(cgeneric.chgname[g.rsgchg[x]]) +
+                            " " + shown(cgeneric.rsgname[x]) + " in WALK CHG.");
       if (g.rsgchg[t] != w.chg) break;  // only a table edited by hand links across chain types
       if (w.marks[t] != 0) {
         if (w.marks[t] == -1) w.marks[t] = run;  // reached: no longer a start
@@ -184,21 +182,14 @@ void check_walk_level(std::int32_t level) {
   if (level < 1) diag::internalerror("Illegal walk level " + std::to_string(level) + ".");
 }
 
-// The label of a residue given by names: it may not exist yet.
-std::string range_label(const Name4& chain, const Name4& residue) {
-  FixedText<16> full;
-  namebuild(SymTag(), chain, residue, AtomName(",,,,"), full);
-  return std::string(full.view().substr(0, 9));
-}
-
 std::string range_head(const Name4& chain, const Name4& first, const Name4& last) {
-  return "A residue range from " + range_label(chain, first) + " to " + range_label(chain, last);
+  return "A residue range from " + shown(rsslabel(chain, first)) + " to " + shown(rsslabel(chain, last));
 }
 
 [[noreturn]] void dead_end(const Name4& chain, const Name4& first, const Name4& last, std::int32_t at) {
   diag::errmes(range_head(chain, first, last) + " has been entered but these two residues " +
                "are not connected.  When tracing the chain a dead end " + "was found at residue " +
-               std::string(rsslabel(at).view()) + ".  Please check that " +
+               shown(rsslabel(at)) + ".  Please check that " +
                "the sequence file has been entered and, if so, that " +
                "all the residues have been linked together in the proper " +
                "fashion.  If these two residues are, properly, not linked " +
@@ -229,7 +220,7 @@ bool walkchg(std::int32_t& level, std::int32_t chg, std::int32_t& rsg, std::int3
     const std::int32_t head = generic.chgrsg1[chg];
     classify(w, head);
     if (head == -1) {
-      diag::warning("Chain " + text(cgeneric.chgname[chg]) + " has no defined sequence.");
+      diag::warning("Chain " + shown(cgeneric.chgname[chg]) + " has no defined sequence.");
       w.open = false;
       rsg = -1;
       term = 1;

@@ -40,8 +40,6 @@ std::int32_t find(const SycName& name, std::int32_t head) {
   return -1;
 }
 
-bool printable(char c) { return c > ' ' && c < 127; }
-
 }  // namespace
 
 void clrsyc() {
@@ -76,7 +74,9 @@ std::int32_t getsyc(const SycName& name, std::int32_t& head) {
   ctransformation.sycname[r] = name;
   t.sycset[r] = 0;
   t.sycsgop[r] = -1;
-  t.sycnext[r] = head;
+  // The empty list (-1) is the identity alone: the new record goes in
+  // front of record 1 there too, so that every list ends at record 1.
+  t.sycnext[r] = head == -1 ? 1 : head;
   head = r;
   return r;
 }
@@ -134,18 +134,8 @@ void freesyclist(std::int32_t& head) {
 
 void multsyc(const SymOp& a, const SymOp& b, SymOp& c) {
   SymOp p;
-  for (int i = 1; i <= 3; ++i) {
-    for (int j = 1; j <= 3; ++j) {
-      float s = 0.0f;
-      for (int k = 1; k <= 3; ++k) s += b.r(i, k) * a.r(k, j);
-      p.r(i, j) = s;
-    }
-  }
-  for (int i = 1; i <= 3; ++i) {
-    float s = 0.0f;
-    for (int k = 1; k <= 3; ++k) s += b.r(i, k) * a.t(k);
-    p.t(i) = s + b.t(i);
-  }
+  product_rotation(a, b, p);
+  for (int i = 1; i <= 3; ++i) p.t(i) = raw_product_translation(a, b, i);
   c = p;
 }
 
@@ -208,11 +198,12 @@ void namesym(std::int32_t op, SycName& out, std::int32_t head) {
   }
   base[q] = '/';
 
-  // The letter wraps as a character code would.
-  const auto letter = static_cast<char>(static_cast<unsigned char>('A' + count % 256));
+  // The plain letter while it is printable ("A" to "~"), unless taken.
   out = base;
-  out[q + 1] = letter;
-  if (printable(letter) && find(out, head) == -1) return;
+  if (count <= '~' - 'A') {
+    out[q + 1] = static_cast<char>('A' + count);
+    if (find(out, head) == -1) return;
+  }
 
   static constexpr std::string_view alphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

@@ -10,11 +10,13 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "library/base/fixed_text.hpp"
+#include "library/base/records.hpp"
 #include "library/general/symmetry/symop.hpp"
 
 namespace zan::sym {
@@ -23,14 +25,9 @@ inline constexpr std::int32_t SYCMAX = 500;
 
 using SycName = FixedText<8>;
 
-// One value per record, addressed by record number from 1: the one place
-// where record numbers meet storage positions.  Callers check the range.
+// One value per symmetry code record.
 template <class T>
-struct SycRecords {
-  std::array<T, static_cast<std::size_t>(SYCMAX)> v{};
-  constexpr T& operator[](std::int32_t r) { return v[static_cast<std::size_t>(r - 1)]; }
-  constexpr const T& operator[](std::int32_t r) const { return v[static_cast<std::size_t>(r - 1)]; }
-};
+using SycRecords = Records<T, SYCMAX>;
 
 namespace detail {
 // The state `clrsyc` leaves, so that the table is valid from process start.
@@ -80,8 +77,9 @@ void clrsyc();
 
 // The record of that name in the list from head (8 characters, blank
 // filled); when absent, a free record is named, pushed at the front of the
-// list (head changes) and returned, its operator not yet set.  No free
-// record: the SYCMAX capacity report.
+// list (head changes) and returned, its operator not yet set.  An empty
+// list (head -1) is the identity alone: the record goes in front of
+// record 1.  No free record: the SYCMAX capacity report.
 std::int32_t getsyc(const SycName& name, std::int32_t& head);
 
 // Whether a record of that name is in the list from head (-1: the empty
@@ -113,6 +111,13 @@ inline void applyop(const SymOp& op, const float* in, float* out) {
   for (int i = 1; i <= 3; ++i) out[i - 1] = ((op.r(i, 1) * x + op.r(i, 2) * y) + op.r(i, 3) * z) + op.t(i);
 }
 
+// The distance between two points, sqrt((dx dx + dy dy) + dz dz) with
+// d = a - b in 4-byte floats: the one measure of the grid and the copies.
+inline float distance(const float* a, const float* b) {
+  const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+  return std::sqrt((dx * dx + dy * dy) + dz * dz);
+}
+
 // Point i (xyz[3i..3i+2]) becomes sycop(syc[i]) applied to it, for i < n.
 // A record outside 1..SYCMAX or one only named is an internal error; every
 // record is checked before any point changes.
@@ -125,9 +130,10 @@ void reverseops(float* v, const std::int32_t* syc, std::int32_t n);
 // The name for a new code made from operator op (1..OPMAX) of the current
 // space group, for the list from head (-1: empty): the operator's label,
 // "/" at its first blank and "A" plus the number of codes of the list
-// already made from op.  When that letter is not printable or the name is
-// already in the list, the first name label/XY not in the list, XY taken as
-// AA, AB, .., A9, BA, .. (each letter through A-Z, a-z, 0-9).
+// already made from op.  When that letter would lie past "~" (from the 62nd
+// such code on: the count never wraps) or the name is already in the list,
+// the first name label/XY not in the list, XY taken as AA, AB, .., A9,
+// BA, .. (each letter through A-Z, a-z, 0-9).
 void namesym(std::int32_t op, SycName& out, std::int32_t head);
 
 // ---- Checks shared with the users of the lists ----

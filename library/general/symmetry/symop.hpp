@@ -60,12 +60,31 @@ bool identity(const SymOp& op);
 // translations ends with it.
 inline float snap_one(float v) { return v - 1.0f < 1.0e-4f && v - 1.0f > -1.0e-4f ? 0.0f : v; }
 
+// The rotation of a applied first, then b: c's rotation becomes B A, each
+// element summed over k = 1..3 from 0 in 4-byte floats.  The one rotation
+// product of the operators and the symmetry codes; c must not be a or b.
+inline void product_rotation(const SymOp& a, const SymOp& b, SymOp& c) {
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = 1; j <= 3; ++j) {
+      float s = 0.0f;
+      for (int k = 1; k <= 3; ++k) s += b.r(i, k) * a.r(k, j);
+      c.r(i, j) = s;
+    }
+  }
+}
+
+// Component i of the translation of a applied first, then b, not brought
+// back into the cell: (B a_t)_i + b_t(i).
+inline float raw_product_translation(const SymOp& a, const SymOp& b, int i) {
+  float s = 0.0f;
+  for (int k = 1; k <= 3; ++k) s += b.r(i, k) * a.t(k);
+  return s + b.t(i);
+}
+
 // Component i of the translation of multop(a, b, c), for code that needs
 // the translation alone with the same bits.
 inline float product_translation(const SymOp& a, const SymOp& b, int i) {
-  float s = 0.0f;
-  for (int k = 1; k <= 3; ++k) s += b.r(i, k) * a.t(k);
-  float v = s + b.t(i);
+  float v = raw_product_translation(a, b, i);
   if (v >= 1.0f) v -= 1.0f;
   if (v < 0.0f) v += 1.0f;
   return snap_one(v);
@@ -75,13 +94,7 @@ inline float product_translation(const SymOp& a, const SymOp& b, int i) {
 // one subtraction, one addition and snap_one.  c must not be a or b.
 // Inline: the closure test runs it for every pair.
 inline void multop(const SymOp& a, const SymOp& b, SymOp& c) {
-  for (int i = 1; i <= 3; ++i) {
-    for (int j = 1; j <= 3; ++j) {
-      float s = 0.0f;
-      for (int k = 1; k <= 3; ++k) s += b.r(i, k) * a.r(k, j);
-      c.r(i, j) = s;
-    }
-  }
+  product_rotation(a, b, c);
   for (int i = 1; i <= 3; ++i) c.t(i) = product_translation(a, b, i);
 }
 

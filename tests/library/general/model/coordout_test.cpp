@@ -346,5 +346,40 @@ TEST_F(CoordOut, TransformationRecordsRefusedBeforeTheFirstLine) {
   EXPECT_EQ(record_range_message(501), "Record number 501 out of range.");
 }
 
+// A code inside the table but only named, never made, holds no operator:
+// refused before the first line, so that nothing reaches the writer and a
+// file being written keeps its old text.  A freed code keeps its operator
+// and is written as it was.
+TEST_F(CoordOut, TransformationRecordsOfCodesNeverMadeRefused) {
+  std::vector<std::int32_t> codes = make_codes();
+  std::int32_t head = codes[0];
+  const std::int32_t named = sym::getsyc("NAMED", head);
+  const std::int32_t never = sym::transformation.sycfree;  // neither named nor made
+  for (std::int32_t bad : {named, never}) {
+    SCOPED_TRACE(bad);
+    const std::int32_t with[3] = {codes[0], bad, 1};
+    expect_internal([&] { punsyc(out(), with, 3, 'C'); }, std::string(sym::record_not_set_message));
+    const std::string old = "the old file\n";
+    write_file_bytes(file, old);
+    const auto r = zan::test::run_in_child([&] {
+      Output f(-1);
+      if (!f.open_file(file)) std::abort();
+      punsyc(f, with, 3, 'C');
+      f.close();
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(file_bytes(file), old);
+  }
+
+  const std::int32_t first = codes[1];
+  const std::string before = zan::test::run_in_child([&] { punsyc(out(), &first, 1, 'C'); }).out;
+  ASSERT_NE(before.find("TRANSFORMATION 2_555"), std::string::npos);
+  std::int32_t list = codes[0];
+  sym::freesyclist(list);
+  const auto freed = zan::test::run_in_child([&] { punsyc(out(), &first, 1, 'C'); });
+  EXPECT_EQ(freed.status, 0);
+  EXPECT_EQ(freed.out, before);
+}
+
 }  // namespace
 }  // namespace zan::model

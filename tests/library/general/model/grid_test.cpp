@@ -351,9 +351,10 @@ TEST_F(Grid, RefusesBadEdgesListsAndSystems) {
   add_atom(0, {0, 0, 0});
   std::int32_t head = 1;
   sym::getsyc("NAMED", head);  // named, no operator
-  std::int32_t loose = -1;
+  std::int32_t loose = 1;
   sym::SymOp shift = sym::identity_op;
-  sym::maksyc("LOOSE", loose, shift, 0.0f, 0.0f);  // a list not ending at record 1
+  sym::maksyc("LOOSE", loose, shift, 0.0f, 0.0f);
+  sym::transformation.sycnext[loose] = -1;  // a list cut off before record 1
 
   struct Case {
     std::function<void()> call;

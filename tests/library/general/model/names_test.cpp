@@ -13,6 +13,7 @@
 namespace zan::model {
 namespace {
 
+using test::expect_ends_like;
 using test::expect_internal;
 using test::FreshModel;
 
@@ -146,6 +147,69 @@ TEST_F(NamesTest, MatchByComponents) {
   for (const Case& c : cases)
     EXPECT_EQ(match(c.atm, c.chain, c.res, c.atom), c.hit)
         << c.atm << " " << c.chain << " " << c.res << " " << c.atom;
+}
+// A record number that names no record ends the run with the one range
+// report before any table is read: far past the table (where a read would
+// fault), zero and -1 (which would read before it), and one past the count.
+TEST_F(NamesTest, RecordNumbersOutOfRangeAreInternalErrors) {
+  const std::int32_t a = getatm("A", "1", "N");
+  FixedText<24> out;
+  const Name4 any("*");
+  constexpr std::int32_t far = 1000000000;
+  struct Case {
+    std::function<void()> call;
+    std::int32_t record;
+  };
+  const Case cases[] = {
+      {[&] { nameatm(SymTag(), far, out); }, far},
+      {[&] { nameatm(SymTag(), 0, out); }, 0},
+      {[&] { nameatm(SymTag(), -1, out); }, -1},
+      {[&] { nameatm(SymTag(), a + 1, out); }, a + 1},
+      {[] { atmlabel(far); }, far},
+      {[&] { namerss(far, out); }, far},
+      {[&] { namerss(0, out); }, 0},
+      {[] { rsslabel(far); }, far},
+      {[&] { match(far, any, any, "*"); }, far},
+      {[] { inlist(far, 1); }, far},
+      {[] { inlist(0, 1); }, 0},
+      {[] { getrss_in(far, "1"); }, far},
+      {[] { getrsg_in(far, "1"); }, far},
+      {[] { setrssname(far, "X"); }, far},
+      {[] { setrssname(2, "X"); }, 2},
+      {[] { setchsname(far, "X"); }, far},
+      {[] { setchgname(far, "X"); }, far},
+      {[] { setrsgname(1, "X"); }, 1},
+      {[] { setgrpname(far, "X"); }, far},
+      {[] { settypname(far, "X"); }, far},
+      {[] { setatmname(-1, "X"); }, -1},
+  };
+  for (const Case& c : cases) expect_internal(c.call, record_range_message(c.record));
+  // -1 stays the empty list and the blank residue.
+  EXPECT_FALSE(inlist(-1, a));
+  EXPECT_TRUE(rsslabel(-1).blank());
+}
+
+// Names come from the caller: a control byte in one is shown escaped in
+// the library's messages, never written raw; printable names are as they were.
+TEST_F(NamesTest, ControlBytesInNamesAreEscapedInMessages) {
+  const float xyz[3] = {0, 0, 0};
+  makatm("A\x1b", "1", "N\r", "N", 'C', xyz, 1.0f, 1.0f);
+  const std::int32_t a = getatm("A\x1b", "1", "N\r");
+  expect_ends_like(
+      [&] { makatm("A\x1b", "1", "N\r", "N", 'C', xyz, -1.0f, 1.0f); },
+      [] {
+        diag::errmes(
+            " The B value for atom      A\\x1b|1:N\\r   is negative.  This value is meaningless and must be"
+            " corrected before ZAN can proceed.");
+      });
+  EXPECT_EQ(shown(atmlabel(a)), "     A\\x1b|1:N\\r  ");
+  EXPECT_EQ(shown(Name4("HOH")), "HOH ");
+  expect_internal(
+      [] {
+        char five[5];
+        trname("+\x07N", five);
+      },
+      "Function TRNAME called where its second argument is too short.  Its first argument is (+\\x07N).");
 }
 
 TEST(Trname, SignsAndFields) {

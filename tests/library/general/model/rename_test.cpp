@@ -181,6 +181,20 @@ TEST_F(RenameTest, ChainRenameRefusals) {
       "name.");
 }
 
+// Names come from the caller: control bytes in them are escaped in the
+// reports and the refusals alike.
+TEST_F(RenameTest, ControlBytesInNamesAreEscaped) {
+  getchs("A\x1b");
+  Name4 old("A\x1b"), neu("B\x7f");
+  EXPECT_EQ(said([&] { renamechs(old, neu); }), "\n The chain A\\x1b   has been renamed B\\x7f  .\n");
+  expect_errmes(
+      [] {
+        Name4 o("Q\x07"), n("R");
+        renamechs(o, n);
+      },
+      "You have attempted to RENAME the chain Q\\x07   to R   .  However there is no chain with this name.");
+}
+
 TEST_F(RenameTest, ChainTypeChanges) {
   getchs("A");
   getchs("B");

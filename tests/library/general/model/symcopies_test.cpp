@@ -63,6 +63,37 @@ TEST(GenerateSyc, CubicNeighboursOfOneAtom) {
   EXPECT_EQ(sym::ctransformation.sycname[list[17]], "IDEN/B");
 }
 
+// Many copies of one operator: the plain letter runs from "B" (record 1
+// counts as made from operator 1) to "~", then every name is the first
+// free IDEN/XY, XY in A-Z a-z 0-9 order; the count never wraps back into
+// printable letters (it would at the 224th copy, and to "A" at the 256th).
+TEST(GenerateSyc, ManyCopiesOfOneOperatorNamedPastTheLetters) {
+  static constexpr std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (const auto& [edge, count] : {std::pair{4.0f, 250u}, std::pair{3.0f, 334u}}) {
+    SCOPED_TRACE(edge);
+    fresh_crystal(group("P1"), edge, edge, edge, 90, 90, 90);
+    add_atom(0, {0, 0, 0});
+    std::int32_t head = -1;
+    generatesyc(head);
+    auto list = walk(head);
+    ASSERT_EQ(list.back(), 1);
+    list.pop_back();
+    ASSERT_EQ(list.size(), count);
+    // Made k-th (from 1): k codes of operator 1 were in the list before it.
+    for (std::size_t k = 1; k <= list.size(); ++k) {
+      std::string want = "IDEN/";
+      if (k <= static_cast<std::size_t>('~' - 'A')) {
+        want += static_cast<char>('A' + k);
+      } else {
+        want += alphabet[(k - 62) / alphabet.size()];
+        want += alphabet[(k - 62) % alphabet.size()];
+      }
+      EXPECT_EQ(sym::ctransformation.sycname[list[list.size() - k]], want) << k;
+    }
+  }
+}
+
 TEST(GenerateSyc, EmptyAndUndefinedModels) {
   // No atoms: nothing converted (no cell is needed either).
   fresh_model();

@@ -128,14 +128,33 @@ TEST_F(SymCode, RunsOutAfterEveryRecordIsNamed) {
 TEST_F(SymCode, ReportsAListNotEndingAtTheIdentity) {
   expect_ends_with_output(
       [] {
-        std::int32_t head = -1;
+        std::int32_t head = 1;
         getsyc("LOOSE", head);
+        transformation.sycnext[head] = -1;  // cut off before record 1
         getsyc("TOP", head);
         freesyclist(head);
       },
       // The text spelled out, so that the report's wording is pinned here.
       internal_report("The root node of a list of SYCrecords is not the identity operator.  This occurance "
                       "violates the convention for such lists."));
+}
+
+// The empty list is the identity alone: a record named or made on it goes
+// in front of record 1, and the list is then like any other.
+TEST_F(SymCode, TheEmptyListIsTheIdentityAlone) {
+  std::int32_t head = -1;
+  EXPECT_EQ(getsyc("A", head), 2);
+  EXPECT_EQ(walk(head), (std::vector<std::int32_t>{2, 1}));
+  std::int32_t made = -1;
+  maksyc("B", made, fourfold, 0.0f, 0.0f);
+  EXPECT_EQ(walk(made), (std::vector<std::int32_t>{3, 1}));
+  check_code_list(made);
+  freesyclist(made);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(transformation.sycfree, 3);
+  freesyclist(head);
+  EXPECT_EQ(transformation.sycfree, 2);
+  EXPECT_EQ(transformation.sycnext[2], 3);
 }
 
 // A head kept past freesyclist names a free record; a name pushed on it
