@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -341,6 +346,381 @@ TEST_F(Replace, ReadOnlyFileAndUnwritableFolder) {
   EXPECT_EQ(folder_names(locked), std::set<std::string>{"a.txt"});
   unlink(inside.c_str());
   rmdir(locked.c_str());
+}
+
+// ---- Every kind of target under every failing write ----
+//
+// Each case runs in a child with a mount namespace of its own, on a small
+// tmpfs mounted there, so that a full file system or one without free
+// inodes is real; the writer itself runs in a grandchild, which a failure
+// (or a SIGKILL before close) ends.  The child compares the folder before
+// and after, byte for byte, with owners, modes, link counts, link texts and
+// extended attributes.
+
+enum class Kind { regular, symlink, dangling, hard_link, other_user, locked_folder, bind_mount, long_name };
+enum class Failure { none, size_limit, full, no_inodes, killed, killed_without_proc };
+
+struct TargetCase {
+  Kind kind;
+  const char* label;
+  std::string name;                  // the name written, in the case's folder
+  std::vector<std::string> changed;  // the names whose bytes a commit changes
+  std::string final_name;            // the file the name ends at
+  bool uses_temporary;               // false: the copy path holds the text
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.label; }
+
+const std::string kLongName(255, 'n');
+
+const std::vector<TargetCase>& target_cases() {
+  static const std::vector<TargetCase> cases = {
+      {Kind::regular, "RegularFile", "model.out", {"model.out"}, "model.out", true},
+      {Kind::symlink, "SymbolicLink", "model.out", {"real.out"}, "real.out", true},
+      {Kind::dangling, "DanglingLink", "model.out", {"real.out"}, "real.out", true},
+      {Kind::hard_link, "HardLink", "model.out", {"model.out", "other.out"}, "model.out", false},
+      {Kind::other_user, "AnotherUsersFile", "model.out", {"model.out"}, "model.out", true},
+      {Kind::locked_folder, "FileInA555Folder", "locked/model.out", {"locked/model.out"}, "locked/model.out",
+       false},
+      {Kind::bind_mount, "BindMountedFile", "model.out", {"model.out", "src.out"}, "model.out", true},
+      {Kind::long_name, "LongestName", kLongName, {kLongName}, kLongName, true},
+  };
+  return cases;
+}
+
+const char* failure_label(Failure f) {
+  switch (f) {
+    case Failure::none: return "no failure";
+    case Failure::size_limit: return "file-size limit";
+    case Failure::full: return "full tmpfs";
+    case Failure::no_inodes: return "tmpfs without free inodes";
+    case Failure::killed: return "killed before close";
+    case Failure::killed_without_proc: return "killed before close, no /proc";
+  }
+  return "";
+}
+
+std::string new_text() {
+  std::string t;
+  char line[64];
+  for (int i = 0; t.size() < 100000; ++i) {
+    std::snprintf(line, sizeof line, "ATOMC  line %06d of the new text\n", i);
+    t += line;
+  }
+  return t;
+}
+
+const std::string kOldText = [] {
+  std::string t;
+  for (int i = 0; i < 100; ++i) t += "old record " + std::to_string(i) + " kept\n";
+  return t;
+}();
+
+// What the writer reports: "ok", "open: REASON", "close: REASON", "killed".
+std::string expected_outcome(Kind k, Failure f) {
+  switch (f) {
+    case Failure::none: return "ok";
+    case Failure::size_limit: return std::string("close: ") + std::strerror(EFBIG);
+    case Failure::full: return std::string("close: ") + std::strerror(ENOSPC);
+    // No temporary can be made: an existing file takes the copy path, a
+    // new one cannot be made at all.
+    case Failure::no_inodes: return k == Kind::dangling ? std::string("open: ") + std::strerror(ENOSPC) : "ok";
+    default: return "killed";
+  }
+}
+
+struct Entry {
+  mode_t mode = 0;  // type and permissions
+  uid_t uid = 0;
+  gid_t gid = 0;
+  nlink_t nlink = 0;
+  std::string bytes;  // a file's contents or a link's text
+  std::map<std::string, std::string> xattrs;
+  bool operator==(const Entry&) const = default;
+};
+using Snapshot = std::map<std::string, Entry>;
+
+Snapshot snapshot(const std::string& dir, const std::string& prefix = "") {
+  Snapshot snap;
+  for (const auto& n : folder_names(dir + prefix)) {
+    const std::string rel = prefix + n, path = dir + rel;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) continue;
+    Entry e{st.st_mode, st.st_uid, st.st_gid, st.st_nlink, {}, {}};
+    if (S_ISLNK(st.st_mode)) {
+      char buf[4096];
+      const ssize_t k = readlink(path.c_str(), buf, sizeof buf);
+      e.bytes.assign(buf, k > 0 ? static_cast<std::size_t>(k) : 0);
+    } else if (S_ISREG(st.st_mode)) {
+      e.bytes = file_bytes(path);
+      char names[4096];
+      const ssize_t k = llistxattr(path.c_str(), names, sizeof names);
+      for (ssize_t i = 0; i < k; i += static_cast<ssize_t>(std::strlen(names + i)) + 1) {
+        char value[256];
+        const ssize_t v = lgetxattr(path.c_str(), names + i, value, sizeof value);
+        e.xattrs[names + i] = std::string(value, v > 0 ? static_cast<std::size_t>(v) : 0);
+      }
+    } else if (S_ISDIR(st.st_mode)) {
+      for (auto& [k, v] : snapshot(dir, rel + "/")) snap[k] = v;
+    }
+    snap[rel] = e;
+  }
+  return snap;
+}
+
+std::string describe(const Entry& e) {
+  char head[96];
+  std::snprintf(head, sizeof head, "mode %o uid %u gid %u links %u, %zu bytes", static_cast<unsigned>(e.mode),
+                static_cast<unsigned>(e.uid), static_cast<unsigned>(e.gid), static_cast<unsigned>(e.nlink),
+                e.bytes.size());
+  std::string s = head;
+  for (const auto& [k, v] : e.xattrs) s += ", " + k + "=" + v;
+  return s;
+}
+
+// The differences between what the folder holds and what it should hold.
+std::string differences(const Snapshot& want, const Snapshot& got) {
+  std::string d;
+  for (const auto& [name, e] : want) {
+    auto it = got.find(name);
+    if (it == got.end())
+      d += "  " + name.substr(0, 40) + " is missing\n";
+    else if (!(it->second == e))
+      d += "  " + name.substr(0, 40) + ": want " + describe(e) + (e.bytes == it->second.bytes ? "" : " (other bytes)") +
+           ", got " + describe(it->second) + "\n";
+  }
+  for (const auto& [name, e] : got)
+    if (!want.count(name)) d += "  " + name.substr(0, 40) + " is new: " + describe(e) + "\n";
+  return d;
+}
+
+// A mount namespace of this process's own, whose mounts nobody else sees;
+// "" or why there is none.
+std::string enter_private_mounts() {
+  if (geteuid() == 0) {
+    if (unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+  } else {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+    write_file_bytes("/proc/self/setgroups", "deny");
+    write_file_bytes("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    write_file_bytes("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+  }
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("mount --make-rprivate /: ") + std::strerror(errno);
+  return "";
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Builds the case in dir (a fresh tmpfs); "" or why it cannot be built.
+// `root`: the process is root outside its user namespace too.
+std::string build_target(const TargetCase& c, const std::string& dir, bool root) {
+  auto put = [&](const std::string& name, const std::string& text) {
+    write_file_bytes(dir + name, text);
+    return chmod((dir + name).c_str(), 0640) == 0;
+  };
+  switch (c.kind) {
+    case Kind::regular:
+    case Kind::long_name:
+      put(c.name, kOldText);
+      // A group of its own, which the replacement must keep, and an
+      // extended attribute.
+      if (root && chown((dir + c.name).c_str(), static_cast<uid_t>(-1), 4242) != 0) return "chown";
+      setxattr((dir + c.name).c_str(), "user.origin", "kept", 4, 0);
+      break;
+    case Kind::symlink:
+      put("real.out", kOldText);
+      if (symlink("real.out", (dir + "model.out").c_str()) != 0) return "symlink";
+      break;
+    case Kind::dangling:
+      if (symlink("real.out", (dir + "model.out").c_str()) != 0) return "symlink";
+      break;
+    case Kind::hard_link:
+      put("model.out", kOldText);
+      if (link((dir + "model.out").c_str(), (dir + "other.out").c_str()) != 0) return "link";
+      break;
+    case Kind::other_user:
+      if (!root) return "another user's file needs root to make";
+      put("model.out", kOldText);
+      chmod((dir + "model.out").c_str(), 0604);
+      if (chown((dir + "model.out").c_str(), 4243, 4244) != 0) return "chown";
+      setxattr((dir + c.name).c_str(), "user.origin", "theirs", 6, 0);
+      break;
+    case Kind::locked_folder:
+      if (!root) return "an unprivileged writer needs root to become one";
+      if (mkdir((dir + "locked").c_str(), 0755) != 0) return "mkdir";
+      put("locked/model.out", kOldText);
+      chmod((dir + "locked/model.out").c_str(), 0644);
+      if (chown((dir + "locked/model.out").c_str(), kNobody, kNobody) != 0) return "chown";
+      if (chown((dir + "locked").c_str(), kNobody, kNobody) != 0 || chmod((dir + "locked").c_str(), 0555) != 0)
+        return "chmod";
+      break;
+    case Kind::bind_mount:
+      put("src.out", kOldText);
+      write_file_bytes(dir + "model.out", "");
+      if (mount((dir + "src.out").c_str(), (dir + "model.out").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return std::string("mount --bind: ") + std::strerror(errno);
+      break;
+  }
+  return "";
+}
+
+// Runs the writer on the case in a grandchild; its outcome.
+std::string write_in_grandchild(const TargetCase& c, const std::string& dir, Failure f) {
+  int p[2];
+  if (pipe(p) != 0) return "pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(p[0]);
+    auto report = [&](const std::string& s) {
+      (void)!write(p[1], s.data(), s.size());
+      _exit(0);
+    };
+    if (f == Failure::killed_without_proc &&
+        (unshare(CLONE_NEWNS) != 0 || mount("none", "/proc", "tmpfs", 0, "size=4k") != 0))
+      report("cannot hide /proc");
+    if (c.kind == Kind::locked_folder && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) report("setuid");
+    if (f == Failure::size_limit) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit lim{16384, RLIM_INFINITY};
+      getrlimit(RLIMIT_FSIZE, &lim);
+      lim.rlim_cur = 16384;
+      setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    zan::Output o(-1);
+    if (!o.open_file(dir + c.name)) report(std::string("open: ") + std::strerror(o.error_number()));
+    const std::string text = new_text();
+    for (std::size_t at = 0; at < text.size(); at += 1000) o.put(std::string_view(text).substr(at, 1000));
+    if (f == Failure::killed || f == Failure::killed_without_proc) {
+      o.flush();
+      raise(SIGKILL);
+    }
+    report(o.close() ? "ok" : std::string("close: ") + std::strerror(o.error_number()));
+  }
+  close(p[1]);
+  std::string got;
+  char buf[256];
+  for (ssize_t k; (k = read(p[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(k));
+  close(p[0]);
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  if (WIFSIGNALED(ws)) return WTERMSIG(ws) == SIGKILL ? "killed" : "signal " + std::to_string(WTERMSIG(ws));
+  return got;
+}
+
+// In a child: builds, writes and checks one case; prints what is wrong,
+// or "SKIP: why" when the case cannot be built here.
+void check_target_case(const TargetCase& c, Failure f) {
+  auto& o = zan::out();
+  const bool root = geteuid() == 0;
+  if (std::string why = enter_private_mounts(); !why.empty()) return o.line("SKIP: no mount namespace: " + why);
+  const std::string dir = zan::test::make_temp_folder("zan_target");
+  const char* options = f == Failure::full        ? "size=64k,mode=0755"
+                        : f == Failure::no_inodes ? "size=1m,nr_inodes=32,mode=0755"
+                                                  : "size=1m,mode=0755";
+  if (dir.empty() || mount("none", dir.c_str(), "tmpfs", 0, options) != 0)
+    return o.line(std::string("SKIP: cannot mount a tmpfs: ") + std::strerror(errno));
+  if (std::string why = build_target(c, dir, root); !why.empty()) return o.line("SKIP: " + why);
+  if (f == Failure::no_inodes) {
+    for (int i = 0; i < 1000; ++i) {
+      const int fd = open((dir + "fill." + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd < 0) break;
+      close(fd);
+    }
+  }
+  const Snapshot before = snapshot(dir);
+  const std::string got = write_in_grandchild(c, dir, f);
+  const Snapshot after = snapshot(dir);
+  const std::string want = expected_outcome(c.kind, f);
+  if (got != want) o.line("outcome: want \"" + want + "\", got \"" + got + "\"");
+
+  Snapshot expect = before;
+  if (got == "ok") {
+    for (const auto& n : c.changed) {
+      auto it = after.find(n);
+      if (expect.count(n))
+        expect[n].bytes = new_text();
+      else if (it != after.end() && it->second.bytes == new_text())
+        expect[n] = it->second;  // created: its bytes are all there is to check
+      else
+        o.line(n + " was not created with the new text");
+    }
+  }
+  // A kill may leave one temporary, named after its target, where no
+  // unnamed one could be made.
+  Snapshot rest = after;
+  int temporaries = 0;
+  const std::size_t slash = c.final_name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : c.final_name.substr(0, slash + 1);
+  const std::string base = c.final_name.substr(folder.size());
+  for (auto it = rest.begin(); it != rest.end();) {
+    const std::string& n = it->first;
+    const bool named_after =
+        n.size() > folder.size() + 18 && n.compare(0, folder.size(), folder) == 0 &&
+        n.find('/', folder.size()) == std::string::npos && n[folder.size()] == '.' &&
+        n.compare(n.size() - 4, 4, ".tmp") == 0 && n[n.size() - 17] == '.' &&
+        n.find_first_not_of("0123456789abcdef", n.size() - 16) == n.size() - 4 &&
+        base.compare(0, n.size() - 18 - folder.size(), n, folder.size() + 1, n.size() - 18 - folder.size()) == 0;
+    if (!expect.count(n) && named_after && n.size() - folder.size() <= 255) {
+      ++temporaries;
+      it = rest.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const int want_temporaries = f == Failure::killed_without_proc && c.uses_temporary ? 1 : 0;
+  if (temporaries != want_temporaries)
+    o.line("temporaries left: want " + std::to_string(want_temporaries) + ", got " + std::to_string(temporaries));
+  if (std::string d = differences(expect, rest); !d.empty()) o.put("folder:\n" + d);
+}
+
+class EveryTarget : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(EveryTarget, UnchangedUntilCommitUnderEveryFailure) {
+  for (Failure f : {Failure::none, Failure::size_limit, Failure::full, Failure::no_inodes, Failure::killed,
+                    Failure::killed_without_proc}) {
+    SCOPED_TRACE(failure_label(f));
+    auto r = zan::test::run_in_child([&] { check_target_case(GetParam(), f); });
+    if (r.out.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << r.out.substr(6);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "") << GetParam().label << ", " << failure_label(f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, EveryTarget, ::testing::ValuesIn(target_cases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Output, NameOfStandardOutputStartsOnAFreshLine) {
+  auto r = zan::test::run_in_child([] {
+    zan::out().put("{ open line");
+    zan::Output f(-1);
+    if (!f.open_file("/dev/stdout")) zan::terminate_process(9);
+    f.line("ATOMC record");
+    if (!f.close()) zan::terminate_process(8);
+    zan::out().put("after");
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "{ open line\nATOMC record\nafter");
+}
+
+// A file of /proc takes no temporary beside it: the reason given is the
+// file's own, never the temporary's ENOENT, and the file stays.
+TEST(Output, FileOfAFolderWithoutTemporariesGivesItsOwnReason) {
+  const std::string before = file_bytes("/proc/version");
+  zan::Output f(-1);
+  if (geteuid() == 0) {
+    // Root may open it; the copy path's reservation is what it refuses.
+    ASSERT_TRUE(f.open_file("/proc/version"));
+    f.line("new text");
+    EXPECT_FALSE(f.close());
+    EXPECT_EQ(f.error_number(), EOPNOTSUPP) << std::strerror(f.error_number());
+  } else {
+    EXPECT_FALSE(f.open_file("/proc/version"));
+    EXPECT_EQ(f.error_number(), EACCES) << std::strerror(f.error_number());
+  }
+  EXPECT_EQ(file_bytes("/proc/version"), before);
 }
 
 TEST(ProcessExit, FailedStandardOutputIsNotSuccess) {
