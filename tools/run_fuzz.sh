@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/run_fuzz.sh SECONDS [surface...]}
 shift
 surfaces=("$@")
-[ ${#surfaces[@]} -gt 0 ] || surfaces=(numread samples options symtext group cell names registry scanlists punch)
+[ ${#surfaces[@]} -gt 0 ] || surfaces=(numread samples options symtext group cell names registry scanlists punch output_paths)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${ZAN_FUZZ_BUILD_JOBS:-$(nproc)}"

@@ -14,7 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const surfaces[] = {"numread", "samples", "options", "symtext", "group", "cell", "names", "registry", "scanlists", "punch"};
+const char* const surfaces[] = {"numread", "samples", "options", "symtext", "group", "cell", "names", "registry", "scanlists", "punch",
+                                 "output_paths"};
 
 std::vector<fs::path> inputs(const std::string& folder) {
   std::vector<fs::path> files;
