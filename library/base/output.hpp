@@ -4,39 +4,43 @@
 // It buffers in large blocks and remembers the first write failure, which
 // the process exits turn into a failure status instead of a silent success.
 //
-// A file opened by name is changed only in `close`, and only after the whole
-// new text was written without error: a failed write, a `discard` or an exit
-// before `close` leaves the old file byte for byte.  The rules apply to the
-// name's final target:
-//  - a regular file with one link, owned by the effective user: the text
-//    goes to a temporary beside it, which `close` syncs and renames over it;
-//  - a symbolic link is opened without truncating it, so the kernel's
+// A file opened by name is changed only in `close`, and only after the
+// whole new text was written without error: a failed write, a `discard` or
+// an exit before `close` leaves it byte for byte.  The rules apply to the
+// final target of the name:
+//  - a regular file with one link, owned by the effective user, or a new
+//    name: the text goes to a temporary beside it, which `close` syncs and
+//    renames over it;
+//  - a symbolic link is opened without truncating it, so that the kernel's
 //    permission and protected-link checks apply; its final target (the file
 //    of the open descriptor) then follows these rules, and the link stays a
 //    link; a dangling link creates its target;
-//  - another user's file: the temporary takes the old owner, group, mode
-//    and extended attributes (as root, or whoever may change the owner);
-//    the same holds for the group of one's own file;
+//  - another user's file, as root (whoever may change the owner): the
+//    temporary takes the old owner, group, mode (owner and group first, as
+//    a change of owner clears the set-ID bits) and extended attributes, then
+//    the rename; one's own file keeps its group and attributes the same way;
 //  - the copy path, for a hard-linked file, a folder that refuses a
 //    temporary, a rename refused with EBUSY (a bind-mounted file) or EXDEV,
-//    and any of the above that cannot be given to the temporary: the text is
-//    held apart (in memory, or in the temporary that could not be renamed)
-//    until `close`; then the file's space is reserved without changing its
-//    size (fallocate with FALLOC_FL_KEEP_SIZE; the new size checked against
-//    the file-size limit first), the text copied over the old, the file cut
-//    to the new size and synced.  A file system that cannot reserve space
-//    refuses, with the reason, and the old file stays.  The copy itself is
-//    not atomic: a kill or a power loss during it, or a file system that
-//    copies on write (where reserved space does not hold), can leave the
-//    file part old and part new;
+//    and the cases above when any of that cannot be given to the temporary
+//    or the process may not change the owner: the text is held apart (in
+//    memory, or in the temporary that could not be renamed) until `close`;
+//    then space is reserved without changing the file's size (fallocate with
+//    FALLOC_FL_KEEP_SIZE, the new size checked against the file-size limit
+//    by hand, as not every file system checks it there), the text copied
+//    over the old, the file cut to the new size and synced.  A file system
+//    that cannot reserve space refuses, with the reason, and the old file
+//    stays.  The copy is not atomic: a kill or a power loss during it, or a
+//    copy-on-write file system (where reserved space is no promise), can
+//    leave the file part old and part new;
 //  - devices, pipes and the process's own standard streams are written
 //    through as the text comes; a name that is standard output starts its
 //    text on a fresh line of it.
 // The temporary is unnamed where the file system allows (O_TMPFILE, linked
-// to a fresh name just before the rename), otherwise named after its target
-// (".model.out.<hex>.tmp", the name cut to fit the folder), so that a crash
-// leaves none or one that says what it belongs to.  The file is synced
-// before the rename or after the copy; a failed sync is a failed write.
+// to a fresh name through /proc/self/fd just before the rename), otherwise
+// named after its target (".model.out.<hex>.tmp", cut to fit a file name),
+// so that a crash leaves none, or one that says what it belongs to.  The
+// file is synced before the rename or after the copy; a failed sync is a
+// failed write.
 #pragma once
 
 #include <sys/stat.h>
