@@ -617,6 +617,14 @@ void check_target_case(const TargetCase& c, Failure f) {
   const bool root = geteuid() == 0;
   if (std::string why = enter_private_mounts(); !why.empty()) return o.line("SKIP: no mount namespace: " + why);
   const std::string dir = zan::test::make_temp_folder("zan_target");
+  // The mount goes with the namespace; its mount point stays behind.
+  struct RemoveMountPoint {
+    const std::string& dir;
+    ~RemoveMountPoint() {
+      umount2(dir.c_str(), MNT_DETACH);
+      rmdir(dir.c_str());
+    }
+  } remove_mount_point{dir};
   const char* options = f == Failure::full        ? "size=64k,mode=0755"
                         : f == Failure::no_inodes ? "size=1m,nr_inodes=32,mode=0755"
                                                   : "size=1m,mode=0755";
