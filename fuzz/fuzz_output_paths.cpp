@@ -5,12 +5,15 @@
 // a 555 folder, the longest name and one too long); names are built from
 // that fixed set, never taken from the input.  The input picks the kind,
 // the text, whether the writer runs as an ordinary user, a file-size limit,
-// a flush half-way, a reader that goes away, and a discard instead of the
-// commit.  The property: every file of the folder is as it was unless close
+// a flush half-way, a reader that goes away, a discard instead of the
+// commit, and, where this process may mount, a folder that is a small
+// tmpfs of its own, full or without free inodes.  The property: every file of the folder is as it was unless close
 // succeeded, and then the target holds exactly the new text; links stay
 // links, hard links stay shared, and no temporary is left behind.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,17 +89,34 @@ std::map<std::string, Seen> look(const std::string& dir, const std::string& pref
   return all;
 }
 
-// The harness's own folder for one input, removed after it.
+// Whether this process has a mount namespace of its own, where the
+// harness may mount a tmpfs that nobody else sees.  Tried once, while the
+// process has one thread.
+bool may_mount() {
+  static const bool ok = geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+                         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return ok;
+}
+
+// The harness's own folder for one input, removed after it; a tmpfs of
+// `kbytes` (and `inodes` inodes, when not 0) where that can be had.
 struct Folder {
   std::string path;
-  Folder() {
+  bool mounted = false;
+  Folder(unsigned kbytes, unsigned inodes) {
     std::string t = (fs::temp_directory_path() / "zan_fuzz_output_XXXXXX").string();
     check(mkdtemp(t.data()) != nullptr, "no temporary folder");
     path = t + "/";
+    if (kbytes > 0 && may_mount()) {
+      std::string options = "size=" + std::to_string(kbytes) + "k,mode=0700";
+      if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
+      mounted = mount("none", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
   }
   ~Folder() {
     std::error_code ec;
     chmod((path + "locked").c_str(), 0755);
+    if (mounted) umount2(path.c_str(), MNT_DETACH);
     fs::remove_all(path, ec);
   }
 };
@@ -217,6 +237,10 @@ int one_input(const std::uint8_t* data, std::size_t size) {
   const bool flush_half_way = flags & 8;
   const bool reader_leaves = flags & 16;
   const std::string old = flags & 32 ? "" : "the old text, which stays unless the commit succeeds\n";
+  // A small tmpfs (4 to 64 KiB), and then no inode left on it.
+  const bool small_tmpfs = flags & 64;
+  const bool no_inodes = small_tmpfs && (flags & 128);
+  const unsigned tmpfs_kbytes = small_tmpfs ? 4u * (1 + repeat % 16) : 0;
 
   std::string piece;
   while (in.left() > 0) piece += static_cast<char>(in.byte());
@@ -224,11 +248,18 @@ int one_input(const std::uint8_t* data, std::size_t size) {
   for (unsigned k = 0; k < repeat; ++k) text += piece;
   if (kind == fifo) text.resize(std::min<std::size_t>(text.size(), 32768));  // what the pipe holds
 
-  const Folder dir;
+  const Folder dir(tmpfs_kbytes, no_inodes ? 64 : 0);
   // As an ordinary user the folder is open to all, so that temporaries can
   // be made in it but another user's files stay theirs.
   if (as_nobody) chmod(dir.path.c_str(), 0777);
   Prepared p = prepare(kind, dir.path, old, root);
+  if (no_inodes && dir.mounted) {
+    for (int i = 0; i < 100; ++i) {
+      const int fd = open((dir.path + "fill." + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd < 0) break;
+      close(fd);
+    }
+  }
   const auto before = look(dir.path);
 
   rlimit saved{};
@@ -265,9 +296,9 @@ int one_input(const std::uint8_t* data, std::size_t size) {
   if (as_nobody) check(seteuid(0) == 0, "seteuid back");
   setrlimit(RLIMIT_FSIZE, &saved);
 
-  const bool failure_chosen = size_limit || discard || as_nobody || reader_leaves;
+  const bool failure_chosen = size_limit || discard || as_nobody || reader_leaves || dir.mounted;
   if (!failure_chosen && p.writable) check(committed, "a write with nothing to fail failed");
-  if (!opened) check(!p.writable || as_nobody || size_limit, "a name that can be written was refused");
+  if (!opened) check(!p.writable || as_nobody || no_inodes, "a name that can be written was refused");
 
   if (kind == fifo && p.reader >= 0) {
     const std::string got = drain(p.reader);
@@ -297,5 +328,12 @@ int one_input(const std::uint8_t* data, std::size_t size) {
 }
 
 }  // namespace
+
+#ifdef ZAN_LIBFUZZER
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  (void)may_mount();  // before the fuzzer starts any thread of its own
+  return 0;
+}
+#endif
 
 ZAN_FUZZ_TARGET(output_paths, one_input)

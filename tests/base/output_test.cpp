@@ -232,7 +232,7 @@ TEST_F(Replace, WriteFailingHalfWayLeavesTheOldFile) {
   EXPECT_EQ(folder_names(dir), std::set<std::string>{"a.txt"});
 }
 
-TEST_F(Replace, NamesARenameWouldBreakAreWrittenInPlace) {
+TEST_F(Replace, LinksOwnersPipesAndDevicesStayWhatTheyAre) {
   // Symbolic link: the link stays, its target changes.
   const std::string target = dir + "target.txt", link = dir + "link.txt";
   write_file_bytes(target, "old\n");
@@ -331,7 +331,7 @@ TEST_F(Replace, ReadOnlyFileAndUnwritableFolder) {
     int err = 0;
     // Refused, as an open would refuse it; never replaced behind its back.
     zan::out().line(write_file(ro, "x", &err) ? "ro written" : std::string("ro: ") + std::strerror(err));
-    // No temporary can go beside it: the file is written in place.
+    // No temporary can go beside it: the text is copied in at the commit.
     zan::out().line(write_file(inside, "new\n", &err) ? "inside written"
                                                       : std::string("inside: ") + std::strerror(err));
     zan::out().line(write_file(locked + "b.txt", "x", &err) ? "b written"
