@@ -37,6 +37,34 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept {
   return static_cast<int>(::syscall(SYS_fchmod, fd, mode));
 }
 
+// Failures the file system rarely gives on demand, given by these when set:
+// the errno the next calls fail with (0: none).
+static int fsync_fails = 0, fallocate_fails = 0, rename_fails = 0;
+
+extern "C" int fsync(int fd) {
+  if (fsync_fails != 0) {
+    errno = fsync_fails;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int fallocate(int fd, int mode, off_t at, off_t n) {
+  if (fallocate_fails != 0) {
+    errno = fallocate_fails;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fallocate, fd, mode, at, n));
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  if (rename_fails != 0) {
+    errno = rename_fails;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+}
+
 namespace {
 
 TEST(FixedText, BlankFilledCutAndCompared) {
@@ -279,6 +307,55 @@ TEST_F(Replace, LinksOwnersPipesAndDevicesStayWhatTheyAre) {
   std::set<std::string> want{"a.txt", "b.txt", "fifo", "link.txt", "target.txt"};
   if (geteuid() == 0) want.insert("c.txt");
   EXPECT_EQ(folder_names(dir), want);
+}
+
+// A failed sync is a failed write; a file system that cannot reserve space
+// refuses the copy; a rename refused with EXDEV or EBUSY takes the copy
+// path, any other refusal leaves the old file.
+TEST_F(Replace, FailuresAtTheCommit) {
+  struct Case {
+    const char* what;
+    bool hard_link;  // the copy path from the start
+    int* injected;
+    int error;
+    bool committed;
+  } cases[] = {
+      {"sync of the temporary", false, &fsync_fails, EIO, false},
+      {"sync after the copy", true, &fsync_fails, EIO, false},
+      {"no space reserved", true, &fallocate_fails, EOPNOTSUPP, false},
+      {"rename across file systems", false, &rename_fails, EXDEV, true},
+      {"rename over a mount point", false, &rename_fails, EBUSY, true},
+      {"rename refused", false, &rename_fails, EACCES, false},
+  };
+  const std::string a = dir + "a.txt", b = dir + "b.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(a.c_str());
+    unlink(b.c_str());
+    write_file_bytes(a, "old\n");
+    if (c.hard_link) {
+      ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+    }
+    const ino_t ino = StatOf(a).st.st_ino;
+    int err = 0;
+    *c.injected = c.error;
+    const bool ok = write_file(a, "new text\n", &err);
+    *c.injected = 0;
+    EXPECT_EQ(ok, c.committed);
+    if (!c.committed) {
+      EXPECT_EQ(err, c.error) << std::strerror(err);
+      // A sync that fails after the copy cannot bring the old text back.
+      if (!(c.hard_link && c.injected == &fsync_fails)) {
+        EXPECT_EQ(file_bytes(a), "old\n");
+      }
+    } else {
+      EXPECT_EQ(file_bytes(a), "new text\n");
+      EXPECT_EQ(StatOf(a).st.st_ino, ino);  // copied in, not renamed over
+    }
+    std::set<std::string> want{"a.txt"};
+    if (c.hard_link) want.insert("b.txt");
+    EXPECT_EQ(folder_names(dir), want);
+  }
 }
 
 TEST_F(Replace, OwnStandardStreamsAreNeverReopened) {
