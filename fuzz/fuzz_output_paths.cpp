@@ -305,6 +305,13 @@ int one_input(const std::uint8_t* data, std::size_t size) {
     close(p.reader);
     if (committed) check(got == text, "the pipe's reader got other bytes");
   }
+  // An ordinary user never replaces a file it may not write, whatever
+  // link leads to it and however open its folder.
+  if (as_nobody && committed && before.count(p.target)) {
+    const Seen& was = before.at(p.target);
+    check(was.uid == kNobody ? (was.mode & 0200) != 0 : (was.mode & 0002) != 0,
+          "an ordinary user replaced a file it may not write");
+  }
   auto want = before;
   if (committed && !p.target.empty()) {
     auto& t = want[p.target];

@@ -400,6 +400,8 @@ TEST_F(Replace, ReadOnlyFileAndUnwritableFolder) {
   ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
   write_file_bytes(inside, "old\n");
   chmod(locked.c_str(), 0555);
+  const std::string via = dir + "via.txt";
+  ASSERT_EQ(symlink("readonly.txt", via.c_str()), 0);
   if (geteuid() == 0) {
     for (const std::string& p : {dir, ro, locked, inside}) ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
   }
@@ -408,6 +410,8 @@ TEST_F(Replace, ReadOnlyFileAndUnwritableFolder) {
     int err = 0;
     // Refused, as an open would refuse it; never replaced behind its back.
     zan::out().line(write_file(ro, "x", &err) ? "ro written" : std::string("ro: ") + std::strerror(err));
+    // Through a link too, though its folder would take a temporary.
+    zan::out().line(write_file(via, "x", &err) ? "via written" : std::string("via: ") + std::strerror(err));
     // No temporary can go beside it: the text is copied in at the commit.
     zan::out().line(write_file(inside, "new\n", &err) ? "inside written"
                                                       : std::string("inside: ") + std::strerror(err));
@@ -416,7 +420,7 @@ TEST_F(Replace, ReadOnlyFileAndUnwritableFolder) {
   });
   chmod(locked.c_str(), 0755);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, std::string("ro: ") + std::strerror(EACCES) +
+  EXPECT_EQ(r.out, std::string("ro: ") + std::strerror(EACCES) + "\nvia: " + std::strerror(EACCES) +
                        "\ninside written\nb: " + std::strerror(EACCES) + "\n");
   EXPECT_EQ(file_bytes(ro), "keep me\n");
   EXPECT_EQ(file_bytes(inside), "new\n");
