@@ -79,4 +79,10 @@ Harness find_harness(std::string_view surface) {
   return it == registry().end() ? nullptr : it->second;
 }
 
+std::vector<std::string> registered_surfaces() {
+  std::vector<std::string> names;
+  for (const auto& [name, harness] : registry()) names.push_back(name);
+  return names;
+}
+
 }  // namespace zan::fuzz

@@ -55,6 +55,9 @@ struct Registration {
 // The harness registered for a surface, or nullptr.
 Harness find_harness(std::string_view surface);
 
+// The names of every registered surface, sorted.
+std::vector<std::string> registered_surfaces();
+
 }  // namespace zan::fuzz
 
 #ifdef ZAN_LIBFUZZER

@@ -206,3 +206,27 @@ punches = [punch_bytes(0, ala), punch_bytes(0x20 | 2, ala), punch_bytes(0x20 | 4
            punch_bytes(1, [(("A", "1", "N", "N"), (float("nan"), 1e30, -1e-30, float("inf"), -2.0))]),
            punch_bytes(0x21, [(("A", "1", "N", "N"), (1e9, 1.0, 1.0, 1e6, 9.99995))])]
 write("punch", punches)
+
+
+# Output paths: the kind of target (0 regular, 1 new name, 2 symbolic link,
+# 3 chain of links, 4 dangling link, 5 hard link, 6 link to a folder, 7 link
+# loop, 8 FIFO, 9 folder, 10 file in a 555 folder, 11 longest name, 12 a
+# name too long), the flags (1 as an ordinary user, 2 a file-size limit, 4
+# discard, 8 flush half-way, 16 the FIFO's reader leaves, 32 an empty old
+# file, 64 a small tmpfs of 4 KiB times 1 + the repeat count modulo 16, 128
+# with it no free inode), the limit in 64-byte units (2 bytes), the repeat
+# count less one, then the text.
+def output_bytes(kind, flags, limit, repeat, text):
+    return bytes([kind, flags, limit >> 8, limit & 255, repeat]) + text.encode("latin-1")
+
+
+record = "ATOMC N      1.5000    2.2500   -3.0000  20.00 1.0000 N      1    A\n"
+outputs = [output_bytes(k, 0, 0, 3, record) for k in range(13)]
+outputs += [output_bytes(k, 2, 1, 40, record) for k in (0, 1, 2, 4, 5, 10, 11)]
+outputs += [output_bytes(k, 4, 0, 1, record) for k in (0, 2, 4, 5, 8)]
+outputs += [output_bytes(k, 1, 0, 2, record) for k in (0, 1, 2, 4, 5, 8, 10)]
+outputs += [output_bytes(8, 16, 0, 63, record), output_bytes(0, 8 | 2, 4, 63, record),
+            output_bytes(5, 32, 0, 0, ""), output_bytes(1, 0, 0, 0, "")]
+outputs += [output_bytes(k, 64, 0, r, record) for k in (0, 1, 2, 4, 5, 10, 11) for r in (40, 63)]
+outputs += [output_bytes(k, 64 | 128, 0, 47, record) for k in (0, 1, 2, 4, 5, 10, 11)]
+write("output_paths", outputs)

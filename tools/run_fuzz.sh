@@ -12,7 +12,13 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/run_fuzz.sh SECONDS [surface...]}
 shift
 surfaces=("$@")
-[ ${#surfaces[@]} -gt 0 ] || surfaces=(numread samples options symtext group cell names registry scanlists punch join)
+# Every harness file fuzz/fuzz_<surface>.cpp is a surface.
+if [ ${#surfaces[@]} -eq 0 ]; then
+  for f in fuzz/fuzz_*.cpp; do
+    f=${f#fuzz/fuzz_}
+    surfaces+=("${f%.cpp}")
+  done
+fi
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${ZAN_FUZZ_BUILD_JOBS:-$(nproc)}"

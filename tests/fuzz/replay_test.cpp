@@ -14,7 +14,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const surfaces[] = {"numread", "samples", "options", "symtext", "group", "cell", "names", "registry", "scanlists", "punch", "join"};
+// Every harness linked into this program registers its surface.
+const std::vector<std::string>& surfaces() {
+  static const std::vector<std::string> s = zan::fuzz::registered_surfaces();
+  return s;
+}
+
+TEST(FuzzReplay, EveryHarnessFileIsRegistered) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(zan::test::source_path("fuzz"))) {
+    const std::string stem = e.path().stem().string();
+    if (e.path().extension() == ".cpp" && stem.starts_with("fuzz_")) files.push_back(stem.substr(5));
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(surfaces(), files);
+}
 
 std::vector<fs::path> inputs(const std::string& folder) {
   std::vector<fs::path> files;
@@ -28,7 +42,7 @@ std::vector<fs::path> inputs(const std::string& folder) {
 
 // Each input runs in a child: a harness ends its process on a failed
 // property, and a crash must be reported, not take the test down.
-void replay(const std::string& folder, const char* surface) {
+void replay(const std::string& folder, const std::string& surface) {
   const auto harness = zan::fuzz::find_harness(surface);
   ASSERT_NE(harness, nullptr) << surface;
   for (const fs::path& p : inputs(folder + "/" + surface)) {
@@ -44,11 +58,11 @@ void replay(const std::string& folder, const char* surface) {
 }
 
 TEST(FuzzReplay, RegressionInputs) {
-  for (const char* s : surfaces) replay("fuzz/regressions", s);
+  for (const std::string& s : surfaces()) replay("fuzz/regressions", s);
 }
 
 TEST(FuzzReplay, SeedCorpora) {
-  for (const char* s : surfaces) replay("fuzz/corpus", s);
+  for (const std::string& s : surfaces()) replay("fuzz/corpus", s);
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 // residues in chain-list order, atoms in residue-list order.
 //
 // Every check, the coordinate conversion and every option query come
-// before the file is touched, so a refused call leaves an existing file as
-// it was.  Files are replaced on commit (zan::Output): a write that fails
-// half-way leaves the old file too, and ends the run with
+// before the file is opened, so a refused call leaves an existing file as
+// it was.  The file is written through zan::Output, which changes it only
+// at the commit, once the whole text was written without error: a write
+// that fails, or a run that ends before the commit, leaves the old file
+// byte for byte (a symbolic link stays a link; a hard-linked or
+// bind-mounted file is copied into at the commit, and a kill or a power
+// loss during that copy, or a copy-on-write file system, can leave it part
+// old and part new).  A failure ends the run with
 //   "The file NAME could not be written: REASON"
 // (or "... could not be opened for writing: REASON"), REASON being the
 // system's text for the failure.
