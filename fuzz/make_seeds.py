@@ -173,6 +173,79 @@ registry = [reg((2, 4, 6), (2, 4, 7), (12, 4, 5), (8, 5, 6)),
             reg((2, 4, 6), (22, 4, 0), (22, 5, 1), (8, 4, 5)),
             reg((3, 4, 6), (4, 8), (23, 7, 9, 0), (9, 4, 7)),
             reg((20, 6), (21, 7), (2, 0, 8), (12, 0, 8), (8, 8, 8))]
+
+# Sequences, atoms and walks.  More of the pool: 12 "3", 13 "O", 14 "O.A",
+# 15 "O.B", 16 "CA", 17 "N", 18 "C", 19 "CA.A".  After the start-up the
+# blank chain and chain type are record 1, so "A" is record 2 of each.  The
+# bytes after a step's names are raw (each below 0xc0 here):
+#   24 maklnk: a fourth name (the link's residue type)
+#   25 makatm: x, y, z in sixteenths (signed bytes)
+#   26 walkchg: k (slot k % 4, steps (k >> 2) % 8 with 0 to the end, bit 7
+#      continues with another chain type), then the chain type when opening
+#      (b % 8 == 0: none, else 1 + b % nchg), and again when bit 7 is set
+#   27 walkbyrss: steps (b % 8, 0 to the end)
+#   28 nxtrng / 29 nxtatm: k (bit 7 restarts, bit 6 any level k % 4, else
+#      level 1 + k % 2; steps (k >> 2) % 8)
+#   30 rssrsg, 32 nextrss, 33 maybesynthesizersg: a residue (1 + b % nrss)
+#   31 rsgrss: a chain and an entry (b % 8 == 0: -1)
+#   34 an assumption: 1 + b % 3 of the names, then its residue type's name
+#   35 rssconsistsofatoms: a residue, then how many of the names (b % 4)
+#   36 makclnk: two more names; 37 rssrsg of b - 2; 38 closewalkers;
+#   39 the first walk continued with level 0, -2 or 4 (b % 3)
+END = 0x80  # a walk's k: restart, to the end
+seq = [(24, 4, 6, 7, 9), (24, 4, 7, 12, 9), (17, 4, 3, 3, 9), (0, 4), (16, 4, 3, 4),
+       (25, 4, 6, 17, 16, 0, 0), (25, 4, 6, 16, 32, 0, 0), (25, 4, 12, 18, 48, 0, 0), (25, 4, 12, 14, 48, 8, 0)]
+cyc = [(24, 4, 6, 7, 9), (24, 4, 7, 6, 9), (17, 4, 3, 3, 9), (0, 4), (16, 4, 3, 4),
+       (25, 4, 6, 17, 16, 0, 0), (25, 4, 7, 16, 32, 0, 0)]
+water = [(25, 5, "W1", 13, 1, 2, 3), (25, 5, "W2", 14, 1, 2, 3), (25, 5, "W2", 15, 1, 2, 4),
+         (25, 5, "W3", 13, 0, 0, 0), (25, 5, "W3", 17, 0, 0, 9)]
+registry += [
+    # Along a sequence: the chain-type walk, the residue walk, ranges and
+    # patterns at both levels, the correspondence, then a range that meets
+    # a dead end.
+    reg(*seq, (26, 0, 0, 0, 0, 2), (27, 0, 0, 0, 0), (28, 4, 6, 12, END), (29, 3, 3, 3, END | 1),
+        (29, 4, 10, 16, END), (32, 0, 0, 0, 0), (30, 0, 0, 0, 1), (31, 0, 0, 0, 1, 1), (31, 0, 0, 0, 0, 1),
+        (32, 0, 0, 0, 2), (28, 4, 12, 6, END)),
+    # A cyclic sequence: every walk still ends; a range round the cycle is
+    # refused.
+    reg(*cyc, (26, 0, 0, 0, 0, 2), (27, 0, 0, 0, 0), (28, 4, 6, 7, END), (28, 4, 7, 6, END | 1),
+        (26, 0, 0, 0, 4, 2), (26, 0, 0, 0, 4), (26, 0, 0, 0, 4), (2, 4, "9"), (28, 4, 6, "9", END)),
+    # Walks left open at every level, stepped in turns, nested in the
+    # residue walk; a fourth is one too many.
+    reg(*seq, (26, 0, 0, 0, 4, 2), (26, 0, 0, 0, 5, 2), (27, 0, 0, 0, 1), (26, 0, 0, 0, 4), (26, 0, 0, 0, 5),
+        (27, 0, 0, 0, 2), (26, 0, 0, 0, 6, 1), (27, 0, 0, 0, 0), (26, 0, 0, 0, 4), (26, 0, 0, 0, 6, 2),
+        (26, 0, 0, 0, 7, 2)),
+    # A walk continued with another chain type, after the residue walk
+    # filled an empty chain from its sequence.
+    reg(*seq, (0, 5), (16, 5, 3, 4), (27, 0, 0, 0, 0), (26, 0, 0, 0, 4, 2), (26, 0, 0, 0, 0x84, 1)),
+    # Waters and alternate sets: chain types made from the chain, entries
+    # typed by assumptions, atoms counted by set, and a residue with no
+    # sequence entry of a type that has no next residue.
+    reg(*water, (30, 0, 0, 0, 0), (30, 0, 0, 0, 0), (30, 0, 0, 0, 1), (35, 13, 0, 0, 1, 1), (35, 13, 17, 0, 2, 2),
+        (34, 13, 0, 0, 0, "WAT"), (34, 13, 17, 0, 1, "WTN"), (33, 0, 0, 0, 2), (27, 0, 0, 0, 0),
+        (29, 5, 3, "O*", END), (32, 0, 0, 0, 2)),
+    reg(*water, (30, 0, 0, 0, 0), (33, 0, 0, 0, 0)),
+    reg(*seq, (2, 0, "X"), (25, 0, "X", 17, 0, 0, 0), (30, 0, 0, 0, 3), (32, 0, 0, 0, 3)),
+    # An empty sequence warns; links across chains; walks closed and the
+    # stale counters continued.
+    reg((0, 4), (16, 4, 3, 4), (26, 0, 0, 0, 0, 2), (36, 4, 6, 5, 7, 9), (36, 4, 6, 5, 7, 8), (36, 5, 6, 4, 6, 9),
+        *seq[:8], (28, 4, 6, 12, 0x84), (29, 3, 3, 3, 0x84), (27, 0, 0, 0, 1), (38,), (28, 4, 6, 12, 4),
+        (29, 3, 3, 3, 4), (27, 0, 0, 0, 1)),
+    # A residue the sequence lacks comes after the walk of the sequence, and
+    # has no next residue.
+    reg(*seq, (2, 4, "X"), (27, 0, 0, 0, 0), (32, 0, 0, 0, 2)),
+    # Misuse, one report each.
+    reg(*seq, (28, 4, 6, 12, 0x40 | 3)),
+    reg(*seq, (29, 3, 3, 3, 0x40)),
+    reg(*seq, (28, 4, "9", 12, END)),
+    reg(*seq, (28, 4, 6, "9", END)),
+    reg(*seq, (26, 0, 0, 0, 4, 2), (39, 0, 0, 0, 0)),
+    reg(*seq, (26, 0, 0, 0, 4, 2), (39, 0, 0, 0, 2)),
+    reg(*seq, (26, 0, 0, 0, 0, 0)),
+    reg(*seq, (37, 0, 0, 0, 0)),
+    reg(*seq, (37, 0, 0, 0, 1)),
+    reg(*seq, (33, 0, 0, 0, 0)),
+]
 write("registry", registry)
 
 # The list parsers: the tests' lists, both kinds on either parser.
