@@ -279,3 +279,105 @@ punches = [punch_bytes(0, ala), punch_bytes(0x20 | 2, ala), punch_bytes(0x20 | 4
            punch_bytes(1, [(("A", "1", "N", "N"), (float("nan"), 1e30, -1e-30, float("inf"), -2.0))]),
            punch_bytes(0x21, [(("A", "1", "N", "N"), (1e9, 1.0, 1.0, 1e6, 9.99995))])]
 write("punch", punches)
+
+
+# Writers: a mode byte (bits 0-1 the writer: outval, outgrd, outcrv,
+# punsyc; bit 2 an older file there; bit 3 a cell; bit 4 values as raw
+# floats; bit 5 the option DIAGONAL; bit 6 the module ",,,,"; bit 7 no
+# function value), a choice byte (outgrd n = 3, 5, 4; outcrv n = 5, 5, 3;
+# punsyc's system "CcBbGg X", by choice modulo 3 or 8), the module's name
+# and the function value, then one field each of Ew.d (value, w, d, scale),
+# Iw (four bytes, w) and Aw (text, w) (with raw values, a byte first whose
+# bit 0 takes an 8-byte value for the Ew.d field), then atoms (chain, residue and atom
+# names, a flags byte: bit 0 gradient, 1 curvatures 1-5, 2 curvatures
+# 6-10, then 5 gradient and 15 curvature values) or, for punsyc, codes (a
+# count, then each: a kind byte (0, 1 made, 2 named, 3 made and freed, 4 a
+# record number), its name, then for a made one nine rotation bytes
+# (b % 3 - 1, by columns), the translation, B and occupancy shifts, for a
+# record number one signed byte times 4).
+def wtext(t):
+    return bytes([len(t)]) + t.encode("latin-1")
+
+
+def wval(v, raw):
+    return struct.pack("<f", v) if raw else struct.pack(">h", int(round(v * 16)))
+
+
+def writer_bytes(mode, choice, module, fv, field, atoms=(), codes=None):
+    raw = bool(mode & 0x10)
+    b = bytearray([mode, choice])
+    if not mode & 0x40:
+        b += wtext(module)
+    if not mode & 0x80:
+        b += wval(fv, raw)
+    ev, w, d, scale, iv, wi, at, wa = field
+    if raw:  # an 8-byte value for the Ew.d field when given as a tuple
+        b += b"\x01" + struct.pack("<d", ev[0]) if isinstance(ev, tuple) else b"\x00" + wval(ev, raw)
+    else:
+        b += wval(ev, raw)
+    b += bytes([w - 1, d, scale]) + struct.pack(">i", iv) + bytes([wi - 1]) + wtext(at) + bytes([wa])
+    if codes is None:
+        for chain, res, atom, flags, grad, curv in atoms:
+            b += wtext(chain) + wtext(res) + wtext(atom) + bytes([flags])
+            for v in list(grad) + list(curv):
+                b += wval(v, raw)
+    else:
+        b.append(len(codes))
+        for kind, name, *rest in codes:
+            b += bytes([kind]) + wtext(name)
+            if kind in (0, 1):
+                rows, t, bs, occ = rest
+                for k in range(3):
+                    for i in range(3):
+                        b.append(rows[i][k] + 1)
+                for v in list(t) + [bs, occ]:
+                    b += wval(v, raw)
+            elif kind == 4:
+                b += struct.pack("b", rest[0])
+    return bytes(b)
+
+
+grad = (1.5, -2.25, 1000.0, -0.0625, 3.0)
+curv = tuple(0.5 * k - 2 for k in range(15))
+watoms = [("A", "1", "N", 1, grad, curv), ("A", "1", "CA", 7, grad, curv), ("A", "2", "O", 2, grad, curv),
+          ("B", "5", "OXT", 4, grad, curv), ("", "HOH", "O", 0, grad, curv)]
+f1 = (123.4375, 15, 7, 1, -42, 6, "CA", 4)
+f2 = (-0.0625, 10, 3, 0, 2147483647, 5, "LONGER", 3)
+f3 = (0.0, 3, 3, 0, -2147483648, 11, "", 0)
+rot4 = [[0, -1, 0], [1, 0, 0], [0, 0, 1]]
+inv = [[-1, 0, 0], [0, -1, 0], [0, 0, -1]]
+writers = [
+    writer_bytes(0, 0, "HART", 12.5, f1),
+    writer_bytes(0x04, 0, "MOD", -2000.0, f2),
+    writer_bytes(0x40, 0, "", 1.0, f1),
+    writer_bytes(0x80, 0, "HART", 0, f3),
+    writer_bytes(0x14, 0, "RAW", float("nan"), (float("inf"), 15, 7, 1, 7, 1, "X", 1)),
+    writer_bytes(0x10, 0, "RAW", 3.4e38, (1.4e-45, 15, 7, 1, 99, 2, "AB", 9)),
+    writer_bytes(0x10, 0, "RAW", 1.0, ((1.25e-300,), 15, 7, 1, 0, 1, "", 2)),
+    writer_bytes(0x10, 0, "RAW", 1.0, ((-9.87654321e+250,), 12, 5, 0, 0, 1, "", 2)),
+    writer_bytes(1, 0, "GRAD", 2.0, f1, watoms),
+    writer_bytes(1, 1, "DRV", 2.0, f2, watoms),
+    writer_bytes(1 | 0x80, 1, "DRV", 0, f1, watoms),
+    writer_bytes(1 | 0x04, 2, "BAD", 2.0, f1, watoms),
+    writer_bytes(1 | 0x14, 1, "RAW", float("-inf"), f1,
+                 [("A", "1", "N", 1, (float("nan"), 1e-30, -1e30, 0.0, -0.0), curv)]),
+    writer_bytes(2, 0, "CURV", 1.0, f1, watoms),
+    writer_bytes(2 | 0x20, 0, "CURV", 1.0, f2, watoms),
+    writer_bytes(2 | 0x80 | 0x04, 1, "CURV", 0, f3, watoms),
+    writer_bytes(2 | 0x04, 2, "CURV", 1.0, f1, watoms),
+    writer_bytes(2 | 0x44, 0, "", 1.0, f1, watoms),
+    writer_bytes(3, 0, "", 0, f1, codes=[(0, "4Z", rot4, (0, 0, 5), 1.5, -0.25), (1, "INV", inv, (1, 2, 3), 0, 0)]),
+    writer_bytes(3 | 0x08, 2, "", 0, f2, codes=[(0, "4Z", rot4, (0, 0, 5), 1.5, -0.25), (3, "FREED"),
+                                                 (0, "AGAIN", inv, (10, -20, 30), 0, 0)]),
+    writer_bytes(3 | 0x08, 4, "", 0, f1, codes=[(1, "G", rot4, (2.5, 2.5, 0), 0, 0)]),
+    writer_bytes(3 | 0x08, 7, "", 0, f1, codes=[(1, "X", rot4, (2.5, 2.5, 0), 0, 0)]),
+    writer_bytes(3 | 0x08, 6, "", 0, f1, codes=[(1, "B", inv, (0, 0, 0), 0, 0)]),
+    writer_bytes(3, 2, "", 0, f1, codes=[(0, "NOCELL", rot4, (0, 0, 0), 0, 0)]),
+    writer_bytes(3, 0, "", 0, f1, codes=[(0, "4Z", rot4, (0, 0, 5), 0, 0), (2, "NAMED")]),
+    writer_bytes(3, 0, "", 0, f1, codes=[(0, "4Z", rot4, (0, 0, 5), 0, 0), (4, "", 126)]),
+    writer_bytes(3, 0, "", 0, f1, codes=[(4, "", 0)]),
+    writer_bytes(3, 0, "", 0, f1, codes=[(4, "", 1)]),
+    writer_bytes(3, 0, "", 0, f1, codes=[(0, "FLAT", [[1, 0, 0], [0, 1, 0], [0, 0, 0]], (0, 0, 0), 0, 0)]),
+    writer_bytes(3, 0, "", 0, f1, codes=[]),
+]
+write("writers", writers)

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const surfaces[] = {"numread", "samples", "options", "symtext", "group", "cell", "names", "registry", "scanlists", "punch"};
+const char* const surfaces[] = {"numread", "samples", "options", "symtext", "group", "cell", "names", "registry", "scanlists", "punch", "writers"};
 
 std::vector<fs::path> inputs(const std::string& folder) {
   std::vector<fs::path> files;
