@@ -173,6 +173,79 @@ registry = [reg((2, 4, 6), (2, 4, 7), (12, 4, 5), (8, 5, 6)),
             reg((2, 4, 6), (22, 4, 0), (22, 5, 1), (8, 4, 5)),
             reg((3, 4, 6), (4, 8), (23, 7, 9, 0), (9, 4, 7)),
             reg((20, 6), (21, 7), (2, 0, 8), (12, 0, 8), (8, 8, 8))]
+
+# Sequences, atoms and walks.  More of the pool: 12 "3", 13 "O", 14 "O.A",
+# 15 "O.B", 16 "CA", 17 "N", 18 "C", 19 "CA.A".  After the start-up the
+# blank chain and chain type are record 1, so "A" is record 2 of each.  The
+# bytes after a step's names are raw (each below 0xc0 here):
+#   24 maklnk: a fourth name (the link's residue type)
+#   25 makatm: x, y, z in sixteenths (signed bytes)
+#   26 walkchg: k (slot k % 4, steps (k >> 2) % 8 with 0 to the end, bit 7
+#      continues with another chain type), then the chain type when opening
+#      (b % 8 == 0: none, else 1 + b % nchg), and again when bit 7 is set
+#   27 walkbyrss: steps (b % 8, 0 to the end)
+#   28 nxtrng / 29 nxtatm: k (bit 7 restarts, bit 6 any level k % 4, else
+#      level 1 + k % 2; steps (k >> 2) % 8)
+#   30 rssrsg, 32 nextrss, 33 maybesynthesizersg: a residue (1 + b % nrss)
+#   31 rsgrss: a chain and an entry (b % 8 == 0: -1)
+#   34 an assumption: 1 + b % 3 of the names, then its residue type's name
+#   35 rssconsistsofatoms: a residue, then how many of the names (b % 4)
+#   36 makclnk: two more names; 37 rssrsg of b - 2; 38 closewalkers;
+#   39 the first walk continued with level 0, -2 or 4 (b % 3)
+END = 0x80  # a walk's k: restart, to the end
+seq = [(24, 4, 6, 7, 9), (24, 4, 7, 12, 9), (17, 4, 3, 3, 9), (0, 4), (16, 4, 3, 4),
+       (25, 4, 6, 17, 16, 0, 0), (25, 4, 6, 16, 32, 0, 0), (25, 4, 12, 18, 48, 0, 0), (25, 4, 12, 14, 48, 8, 0)]
+cyc = [(24, 4, 6, 7, 9), (24, 4, 7, 6, 9), (17, 4, 3, 3, 9), (0, 4), (16, 4, 3, 4),
+       (25, 4, 6, 17, 16, 0, 0), (25, 4, 7, 16, 32, 0, 0)]
+water = [(25, 5, "W1", 13, 1, 2, 3), (25, 5, "W2", 14, 1, 2, 3), (25, 5, "W2", 15, 1, 2, 4),
+         (25, 5, "W3", 13, 0, 0, 0), (25, 5, "W3", 17, 0, 0, 9)]
+registry += [
+    # Along a sequence: the chain-type walk, the residue walk, ranges and
+    # patterns at both levels, the correspondence, then a range that meets
+    # a dead end.
+    reg(*seq, (26, 0, 0, 0, 0, 2), (27, 0, 0, 0, 0), (28, 4, 6, 12, END), (29, 3, 3, 3, END | 1),
+        (29, 4, 10, 16, END), (32, 0, 0, 0, 0), (30, 0, 0, 0, 1), (31, 0, 0, 0, 1, 1), (31, 0, 0, 0, 0, 1),
+        (32, 0, 0, 0, 2), (28, 4, 12, 6, END)),
+    # A cyclic sequence: every walk still ends; a range round the cycle is
+    # refused.
+    reg(*cyc, (26, 0, 0, 0, 0, 2), (27, 0, 0, 0, 0), (28, 4, 6, 7, END), (28, 4, 7, 6, END | 1),
+        (26, 0, 0, 0, 4, 2), (26, 0, 0, 0, 4), (26, 0, 0, 0, 4), (2, 4, "9"), (28, 4, 6, "9", END)),
+    # Walks left open at every level, stepped in turns, nested in the
+    # residue walk; a fourth is one too many.
+    reg(*seq, (26, 0, 0, 0, 4, 2), (26, 0, 0, 0, 5, 2), (27, 0, 0, 0, 1), (26, 0, 0, 0, 4), (26, 0, 0, 0, 5),
+        (27, 0, 0, 0, 2), (26, 0, 0, 0, 6, 1), (27, 0, 0, 0, 0), (26, 0, 0, 0, 4), (26, 0, 0, 0, 6, 2),
+        (26, 0, 0, 0, 7, 2)),
+    # A walk continued with another chain type, after the residue walk
+    # filled an empty chain from its sequence.
+    reg(*seq, (0, 5), (16, 5, 3, 4), (27, 0, 0, 0, 0), (26, 0, 0, 0, 4, 2), (26, 0, 0, 0, 0x84, 1)),
+    # Waters and alternate sets: chain types made from the chain, entries
+    # typed by assumptions, atoms counted by set, and a residue with no
+    # sequence entry of a type that has no next residue.
+    reg(*water, (30, 0, 0, 0, 0), (30, 0, 0, 0, 0), (30, 0, 0, 0, 1), (35, 13, 0, 0, 1, 1), (35, 13, 17, 0, 2, 2),
+        (34, 13, 0, 0, 0, "WAT"), (34, 13, 17, 0, 1, "WTN"), (33, 0, 0, 0, 2), (27, 0, 0, 0, 0),
+        (29, 5, 3, "O*", END), (32, 0, 0, 0, 2)),
+    reg(*water, (30, 0, 0, 0, 0), (33, 0, 0, 0, 0)),
+    reg(*seq, (2, 0, "X"), (25, 0, "X", 17, 0, 0, 0), (30, 0, 0, 0, 3), (32, 0, 0, 0, 3)),
+    # An empty sequence warns; links across chains; walks closed and the
+    # stale counters continued.
+    reg((0, 4), (16, 4, 3, 4), (26, 0, 0, 0, 0, 2), (36, 4, 6, 5, 7, 9), (36, 4, 6, 5, 7, 8), (36, 5, 6, 4, 6, 9),
+        *seq[:8], (28, 4, 6, 12, 0x84), (29, 3, 3, 3, 0x84), (27, 0, 0, 0, 1), (38,), (28, 4, 6, 12, 4),
+        (29, 3, 3, 3, 4), (27, 0, 0, 0, 1)),
+    # A residue the sequence lacks comes after the walk of the sequence, and
+    # has no next residue.
+    reg(*seq, (2, 4, "X"), (27, 0, 0, 0, 0), (32, 0, 0, 0, 2)),
+    # Misuse, one report each.
+    reg(*seq, (28, 4, 6, 12, 0x40 | 3)),
+    reg(*seq, (29, 3, 3, 3, 0x40)),
+    reg(*seq, (28, 4, "9", 12, END)),
+    reg(*seq, (28, 4, 6, "9", END)),
+    reg(*seq, (26, 0, 0, 0, 4, 2), (39, 0, 0, 0, 0)),
+    reg(*seq, (26, 0, 0, 0, 4, 2), (39, 0, 0, 0, 2)),
+    reg(*seq, (26, 0, 0, 0, 0, 0)),
+    reg(*seq, (37, 0, 0, 0, 0)),
+    reg(*seq, (37, 0, 0, 0, 1)),
+    reg(*seq, (33, 0, 0, 0, 0)),
+]
 write("registry", registry)
 
 # The list parsers: the tests' lists, both kinds on either parser.
@@ -230,3 +303,104 @@ outputs += [output_bytes(8, 16, 0, 63, record), output_bytes(0, 8 | 2, 4, 63, re
 outputs += [output_bytes(k, 64, 0, r, record) for k in (0, 1, 2, 4, 5, 10, 11) for r in (40, 63)]
 outputs += [output_bytes(k, 64 | 128, 0, 47, record) for k in (0, 1, 2, 4, 5, 10, 11)]
 write("output_paths", outputs)
+
+# Writers: a mode byte (bits 0-1 the writer: outval, outgrd, outcrv,
+# punsyc; bit 2 an older file there; bit 3 a cell; bit 4 values as raw
+# floats; bit 5 the option DIAGONAL; bit 6 the module ",,,,"; bit 7 no
+# function value), a choice byte (outgrd n = 3, 5, 4; outcrv n = 5, 5, 3;
+# punsyc's system "CcBbGg X", by choice modulo 3 or 8), the module's name
+# and the function value, then one field each of Ew.d (value, w, d, scale),
+# Iw (four bytes, w) and Aw (text, w) (with raw values, a byte first whose
+# bit 0 takes an 8-byte value for the Ew.d field), then atoms (chain, residue and atom
+# names, a flags byte: bit 0 gradient, 1 curvatures 1-5, 2 curvatures
+# 6-10, then 5 gradient and 15 curvature values) or, for punsyc, codes (a
+# count, then each: a kind byte (0, 1 made, 2 named, 3 made and freed, 4 a
+# record number), its name, then for a made one nine rotation bytes
+# (b % 3 - 1, by columns), the translation, B and occupancy shifts, for a
+# record number one signed byte times 4).
+def wtext(t):
+    return bytes([len(t)]) + t.encode("latin-1")
+
+
+def wval(v, raw):
+    return struct.pack("<f", v) if raw else struct.pack(">h", int(round(v * 16)))
+
+
+def writer_bytes(mode, choice, module, fv, field, atoms=(), codes=None):
+    raw = bool(mode & 0x10)
+    b = bytearray([mode, choice])
+    if not mode & 0x40:
+        b += wtext(module)
+    if not mode & 0x80:
+        b += wval(fv, raw)
+    ev, w, d, scale, iv, wi, at, wa = field
+    if raw:  # an 8-byte value for the Ew.d field when given as a tuple
+        b += b"\x01" + struct.pack("<d", ev[0]) if isinstance(ev, tuple) else b"\x00" + wval(ev, raw)
+    else:
+        b += wval(ev, raw)
+    b += bytes([w - 1, d, scale]) + struct.pack(">i", iv) + bytes([wi - 1]) + wtext(at) + bytes([wa])
+    if codes is None:
+        for chain, res, atom, flags, grad, curv in atoms:
+            b += wtext(chain) + wtext(res) + wtext(atom) + bytes([flags])
+            for v in list(grad) + list(curv):
+                b += wval(v, raw)
+    else:
+        b.append(len(codes))
+        for kind, name, *rest in codes:
+            b += bytes([kind]) + wtext(name)
+            if kind in (0, 1):
+                rows, t, bs, occ = rest
+                for k in range(3):
+                    for i in range(3):
+                        b.append(rows[i][k] + 1)
+                for v in list(t) + [bs, occ]:
+                    b += wval(v, raw)
+            elif kind == 4:
+                b += struct.pack("b", rest[0])
+    return bytes(b)
+
+
+grad = (1.5, -2.25, 1000.0, -0.0625, 3.0)
+curv = tuple(0.5 * k - 2 for k in range(15))
+watoms = [("A", "1", "N", 1, grad, curv), ("A", "1", "CA", 7, grad, curv), ("A", "2", "O", 2, grad, curv),
+          ("B", "5", "OXT", 4, grad, curv), ("", "HOH", "O", 0, grad, curv)]
+f1 = (123.4375, 15, 7, 1, -42, 6, "CA", 4)
+f2 = (-0.0625, 10, 3, 0, 2147483647, 5, "LONGER", 3)
+f3 = (0.0, 3, 3, 0, -2147483648, 11, "", 0)
+rot4 = [[0, -1, 0], [1, 0, 0], [0, 0, 1]]
+inv = [[-1, 0, 0], [0, -1, 0], [0, 0, -1]]
+writers = [
+    writer_bytes(0, 0, "HART", 12.5, f1),
+    writer_bytes(0x04, 0, "MOD", -2000.0, f2),
+    writer_bytes(0x40, 0, "", 1.0, f1),
+    writer_bytes(0x80, 0, "HART", 0, f3),
+    writer_bytes(0x14, 0, "RAW", float("nan"), (float("inf"), 15, 7, 1, 7, 1, "X", 1)),
+    writer_bytes(0x10, 0, "RAW", 3.4e38, (1.4e-45, 15, 7, 1, 99, 2, "AB", 9)),
+    writer_bytes(0x10, 0, "RAW", 1.0, ((1.25e-300,), 15, 7, 1, 0, 1, "", 2)),
+    writer_bytes(0x10, 0, "RAW", 1.0, ((-9.87654321e+250,), 12, 5, 0, 0, 1, "", 2)),
+    writer_bytes(1, 0, "GRAD", 2.0, f1, watoms),
+    writer_bytes(1, 1, "DRV", 2.0, f2, watoms),
+    writer_bytes(1 | 0x80, 1, "DRV", 0, f1, watoms),
+    writer_bytes(1 | 0x04, 2, "BAD", 2.0, f1, watoms),
+    writer_bytes(1 | 0x14, 1, "RAW", float("-inf"), f1,
+                 [("A", "1", "N", 1, (float("nan"), 1e-30, -1e30, 0.0, -0.0), curv)]),
+    writer_bytes(2, 0, "CURV", 1.0, f1, watoms),
+    writer_bytes(2 | 0x20, 0, "CURV", 1.0, f2, watoms),
+    writer_bytes(2 | 0x80 | 0x04, 1, "CURV", 0, f3, watoms),
+    writer_bytes(2 | 0x04, 2, "CURV", 1.0, f1, watoms),
+    writer_bytes(2 | 0x44, 0, "", 1.0, f1, watoms),
+    writer_bytes(3, 0, "", 0, f1, codes=[(0, "4Z", rot4, (0, 0, 5), 1.5, -0.25), (1, "INV", inv, (1, 2, 3), 0, 0)]),
+    writer_bytes(3 | 0x08, 2, "", 0, f2, codes=[(0, "4Z", rot4, (0, 0, 5), 1.5, -0.25), (3, "FREED"),
+                                                 (0, "AGAIN", inv, (10, -20, 30), 0, 0)]),
+    writer_bytes(3 | 0x08, 4, "", 0, f1, codes=[(1, "G", rot4, (2.5, 2.5, 0), 0, 0)]),
+    writer_bytes(3 | 0x08, 7, "", 0, f1, codes=[(1, "X", rot4, (2.5, 2.5, 0), 0, 0)]),
+    writer_bytes(3 | 0x08, 6, "", 0, f1, codes=[(1, "B", inv, (0, 0, 0), 0, 0)]),
+    writer_bytes(3, 2, "", 0, f1, codes=[(0, "NOCELL", rot4, (0, 0, 0), 0, 0)]),
+    writer_bytes(3, 0, "", 0, f1, codes=[(0, "4Z", rot4, (0, 0, 5), 0, 0), (2, "NAMED")]),
+    writer_bytes(3, 0, "", 0, f1, codes=[(0, "4Z", rot4, (0, 0, 5), 0, 0), (4, "", 126)]),
+    writer_bytes(3, 0, "", 0, f1, codes=[(4, "", 0)]),
+    writer_bytes(3, 0, "", 0, f1, codes=[(4, "", 1)]),
+    writer_bytes(3, 0, "", 0, f1, codes=[(0, "FLAT", [[1, 0, 0], [0, 1, 0], [0, 0, 0]], (0, 0, 0), 0, 0)]),
+    writer_bytes(3, 0, "", 0, f1, codes=[]),
+]
+write("writers", writers)

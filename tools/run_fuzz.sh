@@ -33,7 +33,9 @@ for s in "${surfaces[@]}"; do
   echo "-- fuzz_$s (${seconds} s)"
   # The harnesses' reports go to a closed standard output and error
   # (-close_fd_mask=3); the fuzzer's and the sanitizers' output remains.
-  if ! build/fuzz/fuzz/fuzz_"$s" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+  # -len_control=0 lets a short run grow inputs to -max_len at once instead
+  # of creeping up from the seeds' lengths, so that it leaves the seeds.
+  if ! build/fuzz/fuzz/fuzz_"$s" -max_total_time="$seconds" -max_len=4096 -len_control=0 -timeout=10 \
       -close_fd_mask=3 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$artifacts/" \
       "$work" "fuzz/corpus/$s"; then
     echo "fuzz_$s failed; inputs in $artifacts/" >&2

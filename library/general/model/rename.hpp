@@ -5,7 +5,7 @@
 //
 // The name "*" selects every chain, chain type, residue or old type; in
 // `changetyp` and `renameatm` the three selectors are `nxtatm` patterns,
-// walked at level 1 (a caller's level-1 walk starts again afterwards).
+// walked at level 1 (a caller's level-1 walk is over afterwards).
 // Entries are named in reports by their chain type and residue ("A|12").
 #pragma once
 

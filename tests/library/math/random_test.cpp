@@ -66,6 +66,19 @@ TEST(Gaussianran, NonZeroFlagDiscardsTheKeptValue) {
   EXPECT_EQ(gaussianran(1), gaussianran(5489));
 }
 
+// After a reset the next deviate is the first of a fresh start: the
+// generator restarted and the kept second deviate dropped.
+TEST(Gaussianran, ResetStartsAfresh) {
+  const float first = gaussianran(1), second = gaussianran(0);
+  gaussianran(0);  // a new pair, its second member kept
+  resetrandom();
+  EXPECT_EQ(gaussianran(0), first);
+  EXPECT_EQ(gaussianran(0), second);
+  resetrandom();
+  const float u = uniformran(0);
+  EXPECT_EQ(u, uniformran(1));
+}
+
 TEST(Gaussianran, StandardNormalMoments) {
   constexpr int n = 200000;
   double sum = 0, sum2 = 0;

@@ -100,6 +100,28 @@ TEST_F(CorrespTest, LinkWithoutTarget) {
   expect_internal([a1] { nextrss(a1); }, "Linkage without target for residue A    A1   in NEXT RSS.");
 }
 
+// The last-found entry answers only for a residue of its own chain type:
+// two chain types with an entry of the same name stay apart.
+TEST_F(CorrespTest, LastFoundEntryAnswersForItsOwnChainTypeOnly) {
+  const std::int32_t t = getchg("T"), u = getchg("U");
+  const std::int32_t et = getrsg("T", "1"), et2 = getrsg("T", "2");
+  const std::int32_t eu = getrsg("U", "1"), eu2 = getrsg("U", "2");
+  specific.chschg[getchs("A")] = t;
+  specific.chschg[getchs("B")] = u;
+  const std::int32_t a1 = getrss("A", "1"), b1 = getrss("B", "1");
+  const std::int32_t a2 = getrss("A", "2"), b2 = getrss("B", "2");
+  ASSERT_EQ(generic.rsgcur, eu2);
+  EXPECT_EQ(rssrsg(a1), et);
+  EXPECT_EQ(generic.rsgcur, et);
+  EXPECT_EQ(rssrsg(b1), eu);
+  EXPECT_EQ(generic.rsgcur, eu);
+  // Nor does its successor answer for another chain type.
+  EXPECT_EQ(rssrsg(a2), et2);
+  generic.rsgcur = et;
+  EXPECT_EQ(rssrsg(b2), eu2);
+  EXPECT_EQ(generic.rsgcur, eu2);
+}
+
 TEST_F(CorrespTest, EntryToResidue) {
   EXPECT_EQ(rsgrss(-1, 1), -1);
   EXPECT_EQ(rsgrss(1, -1), -1);
@@ -208,6 +230,10 @@ TEST_F(CorrespTest, ConsistsOfAtoms) {
       {{"O.a", "N.a"}, {"O", "N"}, true},
       {{"OXYZ.", "OXYZ"}, {"OXYZ"}, false},  // "." last: the blank set, one of them
       {{"OXYZ.", "OXY.A"}, {"OXYZ"}, true},
+      // "." in the sixth place, with no character after it: the blank set too.
+      {{"OXYZW.", "OXY.A"}, {"OXYZW"}, true},
+      {{"OXYZW.", "OXYZ.", "OXY.A"}, {"OXYZW", "OXYZ"}, true},
+      {{"OXYZW.", "OXYZW"}, {"OXYZW"}, false},
       {{}, {}, true},
       {{"O"}, {}, false},
   };

@@ -10,6 +10,7 @@
 #include "library/general/diag/internalerror.hpp"
 #include "library/general/diag/report.hpp"
 #include "tests/library/general/model/model_state.hpp"
+#include "tests/library/general/symmetry/sym_testing.hpp"
 #include "tests/support/child.hpp"
 
 namespace zan::model::test {
@@ -29,6 +30,9 @@ inline void expect_ends_like(const std::function<void()>& call, const std::funct
   EXPECT_EQ(got.out, want.out);
   EXPECT_EQ(got.err, want.err);
 }
+// A refusal that must leave state() as it was (see the symmetry tests).
+using sym::testing::expect_ends_unchanged;
+
 inline void expect_internal(const std::function<void()>& call, const std::string& msg) {
   SCOPED_TRACE(msg);
   expect_ends_like(call, [msg] { diag::internalerror(msg); });

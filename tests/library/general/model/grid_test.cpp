@@ -277,6 +277,45 @@ TEST_F(Grid, AddedAtomsTakeFreeEntriesFromTheTop) {
   EXPECT_EQ(query({0, 0, 0}).atm, 3);
 }
 
+// Adding takes the atom as it is: its defined flag is not looked at (the
+// search passes over it while the flag is clear).
+TEST_F(Grid, AddingTakesAnUndefinedAtomToo) {
+  fresh_crystal(group("P1"), 30, 30, 30, 90, 90, 90);
+  add_atom(0, {0, 0, 0});
+  add_atom(1, {8, 8, 8});
+  generategrid(4.0f, 1);
+  const std::int32_t loose = getatm(",,,,", "ZZZ", "UNDEF");
+  ASSERT_EQ(atoms.atmflags[loose] & ATM_DEFINED, 0u);
+  atoms.atmxyz[loose] = {4, 4, 4};
+  addatomtogrid(loose, 1);
+  EXPECT_EQ(spacial.nbfree, CONMAX - 1);
+  EXPECT_EQ(spacial.nbatm(CONMAX), loose);
+  EXPECT_EQ(spacial.head(2, 2, 2), CONMAX);
+  EXPECT_NE(query({4.5f, 4, 4}).atm, loose);
+  atoms.atmflags[loose] |= ATM_DEFINED;
+  EXPECT_EQ(query({4.5f, 4, 4}), (Found{loose, 1, 0.5f}));
+}
+
+// More images than CONMAX: the counting pass ends the run before any entry
+// storage is taken (52,000,500 images of 16 bytes would be 832 MB).
+TEST_F(Grid, TooManyImagesStopBeforeTheEntriesAreHeld) {
+  fresh_crystal(group("P1"), 30, 30, 30, 90, 90, 90);
+  for (std::int32_t n = 0; n < 104001; ++n) add_atom(n, {0, 0, 0});
+  static std::int32_t head;
+  head = 1;
+  for (std::int32_t n = 1; n < sym::SYCMAX; ++n)
+    sym::maksyc(sym::SycName("I" + std::to_string(n)), head, sym::identity_op, 0.0f, 0.0f);
+  expect_ends_like([] { generategrid(4.0f, head); },
+                   [] { diag::allocationerror("CONMAX", "symmetry related atoms!"); });
+  expect_ends_unchanged([] { generategrid(4.0f, head); },
+                        [] {
+                          return "room " + std::to_string(spacial.nbroom) + " entries " +
+                                 std::to_string(spacial.nbentry != nullptr) + " slots " +
+                                 std::to_string(spacial.nbslot != nullptr) + " built " +
+                                 std::to_string(spacial.nbbuilt);
+                        });
+}
+
 TEST_F(Grid, TheGridsCasesForTheSearch) {
   fresh_crystal(group("P1"), 50, 50, 50, 90, 90, 90);
   add_atom(0, {0, 0, 0});
@@ -403,6 +442,40 @@ TEST_F(Grid, RefusesBadEdgesListsAndSystems) {
     SCOPED_TRACE(std::string(c.message));
     const std::string m(c.message);
     expect_ends_like(c.call, [m] { diag::internalerror(m); });
+  }
+}
+
+// A refused build changes nothing: neither the grid nor the model, which
+// a build converts to "C".
+TEST_F(Grid, RefusedBuildsChangeNothing) {
+  fresh_crystal(group("P1"), 30, 30, 30, 90, 90, 90);
+  add_atom(0, {1, 2, 3});
+  add_atom(1, {9, 2, 3});
+  generategrid(4.0f, 1);
+  setcor('B');
+  static std::int32_t named, loose;
+  named = 1;
+  sym::getsyc("NAMED", named);
+  loose = -1;
+  sym::maksyc("LOOSE", loose, sym::identity_op, 0.0f, 0.0f);
+  sym::transformation.sycnext[loose] = -1;  // a list cut off before record 1
+  const auto state = [] {
+    const Spacial& g = spacial;
+    std::string s = std::string("system ") + catoms.atmsys + " scale " + std::to_string(g.nbscale) +
+                    " free " + std::to_string(g.nbfree) + " built " + std::to_string(g.nbbuilt);
+    for (std::size_t i = 0; i < 3; ++i)
+      s += " | " + std::to_string(atoms.atmxyz[1][i]) + " " + std::to_string(g.nbmin[i]) + " " +
+           std::to_string(g.nbmax[i]) + " " + std::to_string(g.nbsize[i]);
+    return s;
+  };
+  const std::function<void()> calls[] = {
+      [] { generategrid(0.0f, 1); },       [] { generategrid(nan_f, 1); },
+      [] { generategrid(1e-39f, 1); },     [] { generategrid(4.0f, named); },
+      [] { generategrid(4.0f, loose); },   [] { generategrid(4.0f, sym::SYCMAX + 1); },
+  };
+  for (std::size_t i = 0; i < std::size(calls); ++i) {
+    SCOPED_TRACE(i);
+    expect_ends_unchanged(calls[i], state);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "library/base/output.hpp"
@@ -116,6 +117,23 @@ TEST_F(LinksTest, LookupsRefuseWhatTheyRefuse) {
   expect_internal([] { maklnk("PROT", "1", "2", ",,,,"); }, "Group name not specified.");
   expect_internal([] { makclnk("A", ",,,,", "B", "2", "SS"); }, "Residue name not specified.");
   expect_internal([] { makclnk("A", "1", "B", "2", ",,,,"); }, "Group name not specified.");
+
+  // The residue type is looked up before the link is made: a refused name
+  // leaves no link, and no use counted, behind.
+  getrss("A", "1");
+  getrss("B", "2");
+  makclnk("B", "2", "A", "1", "SS");
+  test::expect_ends_unchanged([] { makclnk("A", "1", "B", "2", ",,,,"); },
+                              [] {
+                                std::string s = "links " + std::to_string(links.nchl) + " groups " +
+                                                std::to_string(groups.ngrp) + " residues " +
+                                                std::to_string(specific.nrss);
+                                for (std::int32_t c = 1; c <= specific.nchs; ++c)
+                                  s += " | " + std::to_string(specific.chschl[c]);
+                                for (std::int32_t g = 1; g <= groups.ngrp; ++g)
+                                  s += " use " + std::to_string(groups.grpuse[g]);
+                                return s;
+                              });
 }
 
 // Each table filled by real calls, then asked for one link more.

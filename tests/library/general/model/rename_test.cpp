@@ -12,6 +12,7 @@
 
 #include "library/base/output.hpp"
 #include "library/general/model/names.hpp"
+#include "library/general/model/walk.hpp"
 #include "tests/library/general/model/fresh_model.hpp"
 #include "tests/library/general/model/index_check.hpp"
 
@@ -114,6 +115,14 @@ TEST_F(RenameTest, ChainTypeRenameRefusals) {
       },
       "You have attempted to RENAME the chain typeA    to B   .  However there already is a chain type with "
       "this name.");
+  // A missing chain type is refused even when the new name is the old one.
+  expect_errmes(
+      [] {
+        Name4 o("Q"), n("Q");
+        renamechg(o, n);
+      },
+      "You have attempted to RENAME the chain type Q    to Q   .  However there is no chain type with this "
+      "name.");
   getrsg("", "1");  // the default is in use: it keeps its name
   expect_errmes(
       [] {
@@ -163,6 +172,12 @@ TEST_F(RenameTest, ChainRenameRefusals) {
         renamechs(o, n);
       },
       "You have attempted to RENAME the chain Q    to R   .  However there is no chain with this name.");
+  expect_errmes(
+      [] {
+        Name4 o("Q"), n("Q");
+        renamechs(o, n);
+      },
+      "You have attempted to RENAME the chain Q    to Q   .  However there is no chain with this name.");
   // The default holds residues, so it cannot give up its name.
   expect_errmes(
       [] {
@@ -593,6 +608,30 @@ TEST_F(RenameTest, AtomRenames) {
                           "A|1:N      as CB    .  However "
                           "there already is an atom with "
                           "that name.");
+}
+
+// Both edits walk the atoms at level 1: a walk the caller has open there
+// is over afterwards (its next call answers false), one at level 2 goes on.
+TEST_F(RenameTest, AtomEditsWalkAtLevelOne) {
+  define("A", "1", "N", "N");
+  define("A", "1", "CA", "C");
+  define("A", "1", "C", "C");
+  const std::function<void()> edits[] = {[] { changetyp("*", "*", "CA", "*", "CT"); },
+                                         [] { renameatm("*", "*", "C", "CX"); }};
+  for (std::size_t i = 0; i < std::size(edits); ++i) {
+    SCOPED_TRACE(i);
+    std::int32_t one = 0, two = 0, atm = -1, other = -1;
+    ASSERT_TRUE(nxtatm(one, 1, "*", "*", "*", atm));
+    ASSERT_TRUE(nxtatm(two, 2, "*", "*", "*", other));
+    EXPECT_EQ(atm, 1);
+    said(edits[i]);
+    EXPECT_FALSE(nxtatm(one, 1, "*", "*", "*", atm));
+    EXPECT_EQ(atm, -1);
+    EXPECT_TRUE(nxtatm(two, 2, "*", "*", "*", other));
+    EXPECT_EQ(other, 2);
+  }
+  EXPECT_EQ(atoms.atmtyp[2], gettyp("CT"));
+  EXPECT_EQ(catoms.atmname[3], "CX");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -92,6 +93,62 @@ TEST(GenerateSyc, ManyCopiesOfOneOperatorNamedPastTheLetters) {
       EXPECT_EQ(sym::ctransformation.sycname[list[list.size() - k]], want) << k;
     }
   }
+}
+
+// The copies are made with x outermost and z innermost, each from -3 up,
+// and named in that order: IDEN/B (record 1 is IDEN/A's place) first.
+TEST(GenerateSyc, NamesFollowTheTranslationOrder) {
+  fresh_crystal(group("P1"), 10, 10, 10, 90, 90, 90);
+  add_atom(0, {0, 0, 0});
+  std::int32_t head = -1;
+  generatesyc(head);
+  std::vector<std::array<long, 3>> order;
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y)
+      for (int z = -1; z <= 1; ++z) {
+        const int ones = (x != 0) + (y != 0) + (z != 0);
+        if (ones == 1 || ones == 2) order.push_back({12L * x, 12L * y, 12L * z});
+      }
+  ASSERT_EQ(order.size(), 18u);
+  const CellD cd;
+  std::map<std::string, std::array<long, 3>> made;
+  for (std::int32_t r : walk(head))
+    if (r != 1) {
+      std::string name = sym::ctransformation.sycname[r].str();
+      name.erase(name.find_last_not_of(' ') + 1);
+      made[name] = key_of(cd, r).t;
+    }
+  ASSERT_EQ(made.size(), 18u);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::string name = std::string("IDEN/") + static_cast<char>('B' + i);
+    SCOPED_TRACE(name);
+    EXPECT_EQ(made[name], order[i]);
+  }
+  EXPECT_EQ(made["IDEN/B"], (std::array<long, 3>{-12, -12, 0}));
+  EXPECT_EQ(made["IDEN/D"], (std::array<long, 3>{-12, 0, 0}));
+  EXPECT_EQ(made["IDEN/S"], (std::array<long, 3>{12, 12, 0}));
+}
+
+// A model five cells long reaches 38.75 Angstrom: the copies three cells
+// away pass, the four-cell ones are never tried.
+TEST(GenerateSyc, ALongModelReachesThreeCells) {
+  fresh_crystal(group("P1"), 10, 10, 10, 90, 90, 90);
+  add_atom(0, {0, 0, 0});
+  add_atom(1, {0, 0, 50});
+  std::int32_t head = -1;
+  generatesyc(head);
+  std::set<std::array<long, 3>> want;
+  for (long x = -3; x <= 3; ++x)
+    for (long y = -3; y <= 3; ++y)
+      for (long z = -3; z <= 3; ++z)
+        if (const long n = x * x + y * y + z * z; n > 0 && n <= 15) want.insert({12 * x, 12 * y, 12 * z});
+  const CellD cd;
+  std::set<std::array<long, 3>> made;
+  for (std::int32_t r : walk(head))
+    if (r != 1) made.insert(key_of(cd, r).t);
+  EXPECT_EQ(made, want);
+  EXPECT_TRUE(made.count({0, 0, 36}));
+  EXPECT_TRUE(made.count({-36, 0, 0}));
 }
 
 TEST(GenerateSyc, EmptyAndUndefinedModels) {

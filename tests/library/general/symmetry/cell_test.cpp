@@ -311,6 +311,7 @@ TEST(Celmak, RefusesCellsThatCannotExist) {
       {{10, 1e-20f, 10, 90, 90, 90}, huge},
       {{1e30f, 1e30f, 1e30f, 90, 90, 90}, huge},
       {{10, 10, 3e19f, 90, 90, 90}, huge},
+      {{5e-16f, 5e-16f, 5e-16f, 90, 90, 90}, huge},  // every matrix finite, the volume 0
   };
   for (const Case& c : cases) {
     expect_errmes([&] { celmak(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]); }, c.msg);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cctype>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/base/process.hpp"
 #include "library/general/diag/internalerror.hpp"
 #include "library/general/diag/report.hpp"
 #include "library/general/symmetry/symop.hpp"
@@ -162,6 +164,34 @@ inline void expect_ends_with_output(const std::function<void()>& f, const std::s
   const test::ChildResult r = test::run_in_child(f);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, expected);
+}
+
+// f must end the process with status 1 and leave state() as it was: in a
+// child, the terminate hook turns the end into an exception once the report
+// is written, and the state is compared then.  The child's standard error
+// shows the state before and after when they differ.
+inline void expect_ends_unchanged(const std::function<void()>& f, const std::function<std::string()>& state) {
+  struct Ended {
+    int status;
+  };
+  const test::ChildResult r = test::run_in_child([&] {
+    const std::string before = state();
+    set_terminate_hook([](int status) { throw Ended{status}; });
+    try {
+      f();
+    } catch (const Ended& e) {
+      set_terminate_hook(nullptr);
+      const std::string after = state();
+      if (after != before) {
+        const std::string text = "before: " + before + "\nafter:  " + after + "\n";
+        if (::write(2, text.data(), text.size()) < 0) ::_exit(5);
+        ::_exit(2);
+      }
+      ::_exit(e.status == 1 ? 0 : 3);
+    }
+    ::_exit(4);  // it did not end
+  });
+  EXPECT_EQ(r.status, 0) << r.err << "(2: changed, 3: another status, 4: not ended)";
 }
 
 }  // namespace zan::sym::testing

@@ -21,6 +21,7 @@ namespace zan::sym {
 namespace {
 
 using testing::child_out;
+using testing::expect_ends_unchanged;
 using testing::expect_ends_with_output;
 using testing::internal_report;
 
@@ -216,6 +217,22 @@ TEST_F(SymCode, RefusesBadOperatorsBeforeChangingAnything) {
         maksyc("FLAT", head, make_op(1, 0, 0, 0, 1, 0, 0, 0, 0), 0.0f, 0.0f);
       },
       internal_report(" INVERT called with singular matrix"));
+
+  // Nothing is named or stored before the refusal: the free list, the list
+  // and every record stay as they were.
+  static std::int32_t head;
+  head = 1;
+  maksyc("KEPT", head, fourfold, 0.0f, 0.0f);
+  const auto state = [] {
+    std::string s = "head " + std::to_string(head) + " free " + std::to_string(transformation.sycfree);
+    for (std::int32_t r = 1; r <= 4; ++r)
+      s += " | " + ctransformation.sycname[r].str() + " set " + std::to_string(transformation.sycset[r]) +
+           " next " + std::to_string(transformation.sycnext[r]) + " t3 " +
+           std::to_string(transformation.sycop[r].t(3));
+    return s;
+  };
+  expect_ends_unchanged([] { maksyc("FLAT", head, make_op(1, 0, 0, 0, 1, 0, 0, 0, 0), 0.0f, 0.0f); }, state);
+  expect_ends_unchanged([] { maksyc("", head, fourfold, 0.0f, 0.0f); }, state);
 }
 
 TEST_F(SymCode, ProductsAllowAliasing) {
@@ -233,6 +250,16 @@ TEST_F(SymCode, ProductsAllowAliasing) {
   SymOp y = b;
   multsyc(a, y, y);
   EXPECT_EQ(std::memcmp(&y, &c, sizeof c), 0);
+}
+
+TEST_F(SymCode, ProductsApplyTheFirstOperatorFirst) {
+  // A quarter turn about z, then a half turn about x: the order shows in
+  // every row and in the translation.
+  const SymOp a = make_op(0, -1, 0, 1, 0, 0, 0, 0, 1, 1, 2, 3);
+  const SymOp b = make_op(1, 0, 0, 0, -1, 0, 0, 0, -1, 0.5f, 0, 0);
+  SymOp c;
+  multsyc(a, b, c);
+  EXPECT_EQ(c, make_op(0, -1, 0, -1, 0, 0, 0, 0, -1, 1.5f, -2, -3));
 }
 
 TEST_F(SymCode, AppliesOperatorsAndInversesToPoints) {
@@ -307,6 +334,38 @@ TEST_F(SymCode, RefusesRecordsWithoutOperators) {
           report);
     }
   }
+}
+
+// A freed record keeps its operator until it is taken again; named again,
+// it holds none until one is stored.
+TEST_F(SymCode, AFreedRecordNamedAgainHoldsNoOperator) {
+  std::int32_t head = 1;
+  maksyc("OLD", head, fourfold, 0.0f, 0.0f);
+  const std::int32_t r = head;
+  freesyclist(head);
+  float p[3] = {1, 2, 3};
+  applyops(p, &r, 1);
+  EXPECT_EQ(p[0], -2.0f);
+  EXPECT_EQ(p[2], 8.0f);
+
+  std::int32_t other = 1;
+  ASSERT_EQ(getsyc("NEW", other), r);
+  EXPECT_EQ(transformation.sycset[r], 0);
+  const std::string report = internal_report(record_not_set_message);
+  for (bool reverse : {false, true}) {
+    expect_ends_with_output(
+        [r, reverse] {
+          float q[3] = {1, 2, 3};
+          if (reverse)
+            reverseops(q, &r, 1);
+          else
+            applyops(q, &r, 1);
+        },
+        report);
+  }
+  maksyc("NEW", other, identity_op, 0.0f, 0.0f);
+  applyops(p, &r, 1);
+  EXPECT_EQ(p[0], -2.0f);
 }
 
 TEST_F(SymCode, NamesCopiesByOperatorAndCount) {

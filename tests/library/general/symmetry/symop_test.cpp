@@ -89,6 +89,13 @@ TEST(Searches, FindopIsinopFindopinlist) {
   EXPECT_EQ(findopinlist(identity_op, -1, list.data(), next), -1);
   EXPECT_EQ(findopinlist(shift(0, 0, 0.509f), 4, list.data(), next), 4);
   EXPECT_EQ(findopinlist(shift(0, 0, 0.511f), 4, list.data(), next), -1);
+  // The same tolerance along x and y, either way.
+  EXPECT_EQ(findopinlist(shift(-0.009f, 0, 0.5f), 4, list.data(), next), 4);
+  EXPECT_EQ(findopinlist(shift(-0.011f, 0, 0.5f), 4, list.data(), next), -1);
+  EXPECT_EQ(findopinlist(shift(0, 0.009f, 0.5f), 4, list.data(), next), 4);
+  EXPECT_EQ(findopinlist(shift(0, 0.011f, 0.5f), 4, list.data(), next), -1);
+  EXPECT_EQ(findopinlist(shift(0.011f, 0, 0.5f), 4, list.data(), next), -1);
+  EXPECT_EQ(findopinlist(shift(0, -0.011f, 0.5f), 4, list.data(), next), -1);
   EXPECT_EQ(findopinlist(identity_op, 4, list.data(), next), -1);  // 1 is not on the walk
   EXPECT_EQ(findopinlist(parse_op("-x,y,-z"), 4, list.data(), next), 3);
   EXPECT_EQ(findopinlist(parse_op("-x,y+1/2,-z"), 4, list.data(), next), 2);
