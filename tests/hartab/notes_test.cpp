@@ -20,10 +20,14 @@ TEST(DecimalCommaLine, CommaBetweenDigitsBesideBlankSeparatedItems) {
     bool suspect;
   };
   const Case cases[] = {
-      {"10 20 1,5", true},       {"10,5 20,5 1,5", true},  {"10\t20\t1,5", true},   {"1,5 2 3", true},
-      {"10 20 1,5\r", true},     {"10,20,1.5", false},     {"10,20,1.5,7", false},  {"10, 20, 1.5", false},
-      {"10 ,20 ,1.5", false},    {"10 20 1.5", false},     {"10 20 1, 5", false},   {"1,5", false},
-      {"  10,20,1.5  ", false},  {"", false},              {"a,b c", false},        {"10 20 1.5 # a,b", false},
+      {"10 20 1,5", true},      {"10,5 20,5 1,5", true},
+      {"10\t20\t1,5", true},    {"1,5 2 3", true},
+      {"10 20 1,5\r", true},    {"10,20,1.5", false},
+      {"10,20,1.5,7", false},   {"10, 20, 1.5", false},
+      {"10 ,20 ,1.5", false},   {"10 20 1.5", false},
+      {"10 20 1, 5", false},    {"1,5", false},
+      {"  10,20,1.5  ", false}, {"", false},
+      {"a,b c", false},         {"10 20 1.5 # a,b", false},
   };
   for (const Case& c : cases) EXPECT_EQ(decimal_comma_line(c.line), c.suspect) << '"' << c.line << '"';
 }

@@ -66,7 +66,8 @@ ChildResult run_with_terminal(const std::string& prog, const std::vector<std::st
         close(s);
         char buf[4096];
         ssize_t n;
-        while ((n = read(m, buf, sizeof buf)) > 0) zan::out().put(std::string_view(buf, static_cast<std::size_t>(n)));
+        while ((n = read(m, buf, sizeof buf)) > 0)
+          zan::out().put(std::string_view(buf, static_cast<std::size_t>(n)));
         zan::out().flush();
         _exit(WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws));
       },
@@ -101,7 +102,8 @@ TEST(Programs, VersionOnAFailedOutputIsNoSuccess) {
       zan::test::exec_program(p.path, {"--version"});
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string(p.name) + ": standard output could not be written: No space left on device\n");
+    EXPECT_EQ(r.err,
+              std::string(p.name) + ": standard output could not be written: No space left on device\n");
   }
 }
 
@@ -118,7 +120,8 @@ TEST(Programs, StrayFileNameGetsTheStandardInputHint) {
     ChildResult r = run_program(p.path, {file});
     EXPECT_EQ(r.status, 6);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, name + ": the samples are read from standard input: " + name + " < " + shown + "\n" + refusal);
+    EXPECT_EQ(r.err,
+              name + ": the samples are read from standard input: " + name + " < " + shown + "\n" + refusal);
     // A name that is no file, or a folder, gets the refusal alone.
     for (const std::string& other : {dir + "missing.dat", dir}) {
       r = run_program(p.path, {other});
@@ -129,7 +132,8 @@ TEST(Programs, StrayFileNameGetsTheStandardInputHint) {
 }
 
 TEST(Programs, TerminalInputIsAnnouncedOnce) {
-  const std::string note = ": reading the samples from the terminal (angle, angle, value a line); end them with Ctrl-D\n";
+  const std::string note =
+      ": reading the samples from the terminal (angle, angle, value a line); end them with Ctrl-D\n";
   for (const Program& p : programs()) {
     SCOPED_TRACE(p.name);
     std::vector<std::string> args;
@@ -223,9 +227,10 @@ TEST(Programs, NumberWithATailIsReadWithAWarning) {
 TEST(Programs, DecimalCommaInTheInputIsWarnedOnce) {
   const ChildResult r = run_program(ZAN_HARTAB_PATH, {}, "0 0 2\n10 20 1,5\n30 40 2,5\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "hartab: warning: line 2 (\"10 20 1,5\") has a comma between two digits: commas separate numbers, "
-            "they are no decimal point\n");
+  EXPECT_EQ(
+      r.err,
+      "hartab: warning: line 2 (\"10 20 1,5\") has a comma between two digits: commas separate numbers, "
+      "they are no decimal point\n");
   // The reading itself is unchanged: 1,5 is the value 1 (and 5 skipped).
   EXPECT_EQ(r.out, run_program(ZAN_HARTAB_PATH, {}, "0 0 2\n10 20 1\n30 40 2\n").out);
   EXPECT_EQ(run_program(ZAN_HARTAB_PATH, {}, "0,0,2\n10, 20, 1.5\n").err, "");

@@ -50,10 +50,12 @@ std::vector<Entry> usage_entries(const std::string& usage) {
     b = e + 1;
     const std::size_t key_end = line.find(' ', 1);
     const std::size_t colon = line.find(":    ");
-    if (line.size() < 2 || line[1] != '-' || key_end == std::string::npos || colon == std::string::npos) continue;
+    if (line.size() < 2 || line[1] != '-' || key_end == std::string::npos || colon == std::string::npos)
+      continue;
     Entry x;
     x.key = line.substr(1, key_end - 1);
-    x.longkey = line.substr(line.find_first_not_of(' ', key_end), colon - line.find_first_not_of(' ', key_end));
+    x.longkey =
+        line.substr(line.find_first_not_of(' ', key_end), colon - line.find_first_not_of(' ', key_end));
     if (line.back() == '}') {
       const std::size_t open = line.rfind("  {");
       x.flag = false;
@@ -126,7 +128,8 @@ TEST(ManPage, ListsEveryOptionDefaultAndExitStatus) {
     const std::string page = plain(roff);
     const std::string exits = section(page, "EXIT STATUS");
     ASSERT_FALSE(exits.empty()) << "no EXIT STATUS section";
-    for (int status : p.statuses) EXPECT_NE(exits.find("\n.B " + std::to_string(status) + "\n"), std::string::npos) << status;
+    for (int status : p.statuses)
+      EXPECT_NE(exits.find("\n.B " + std::to_string(status) + "\n"), std::string::npos) << status;
     if (!p.registry) continue;
     const auto usage = zan::test::run_program(p.path, {"--help"});
     ASSERT_EQ(usage.status, 0);
@@ -155,7 +158,8 @@ TEST(ManPage, GroffReadsEveryPageWithoutAWarning) {
   if (groff.empty()) GTEST_SKIP() << "groff is not installed";
   for (const Program& p : programs()) {
     SCOPED_TRACE(p.name);
-    const auto r = zan::test::run_program(groff, {"-man", "-ww", "-z", zan::test::source_path("man/" + p.name + ".1")});
+    const auto r =
+        zan::test::run_program(groff, {"-man", "-ww", "-z", zan::test::source_path("man/" + p.name + ".1")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
   }
