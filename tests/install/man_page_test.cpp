@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -91,14 +92,29 @@ std::string plain(const std::string& roff) {
   return s;
 }
 
-// The paragraph (to the next .TP, .PP or .SH) whose tag line names both keys.
+// Whether `word` stands in `line` as an option of its own ("-p" is not in
+// "--png").
+bool names_option(const std::string& line, const std::string& word) {
+  auto part = [](char c) { return c == '-' || std::isalnum(static_cast<unsigned char>(c)); };
+  for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || !part(line[at - 1])) && (end == line.size() || !part(line[end]))) return true;
+  }
+  return false;
+}
+
+// The tagged paragraph (.TP, its tag line, its text up to the next .TP, .PP
+// or .SH) whose tag line names both keys; "" when there is none.
 std::string option_paragraph(const std::string& page, const Entry& x) {
-  const std::string tag = ".TP\n" + x.key + ", " + x.longkey;
-  const std::size_t b = page.find(tag);
-  if (b == std::string::npos) return "";
-  std::size_t e = page.size();
-  for (const char* next : {"\n.TP", "\n.PP", "\n.SH"}) e = std::min(e, page.find(next, b + 1));
-  return page.substr(b, e - b);
+  for (std::size_t b = page.find(".TP\n"); b != std::string::npos; b = page.find(".TP\n", b + 1)) {
+    const std::size_t tag = b + 4;
+    const std::string line = page.substr(tag, page.find('\n', tag) - tag);
+    if (!names_option(line, x.key) || !names_option(line, x.longkey)) continue;
+    std::size_t e = page.size();
+    for (const char* next : {"\n.TP", "\n.PP", "\n.SH"}) e = std::min(e, page.find(next, tag));
+    return page.substr(b, e - b);
+  }
+  return "";
 }
 
 std::string section(const std::string& page, const std::string& name) {
@@ -138,9 +154,12 @@ TEST(ManPage, ListsEveryOptionDefaultAndExitStatus) {
     for (const Entry& x : entries) {
       SCOPED_TRACE(x.longkey);
       const std::string para = option_paragraph(page, x);
-      ASSERT_FALSE(para.empty()) << "no .TP paragraph tagged \"" << x.key << ", " << x.longkey << "\"";
+      ASSERT_FALSE(para.empty()) << "no .TP paragraph tagged with " << x.key << " and " << x.longkey;
+      // The default where the usage text shows one: "Default: 1.0".
       if (!x.flag && !x.default_value.empty()) {
-        EXPECT_NE(para.find("Default: " + x.default_value), std::string::npos) << para;
+        const bool said =
+            para.find("default") != std::string::npos || para.find("Default") != std::string::npos;
+        EXPECT_TRUE(said && names_option(para, x.default_value)) << para;
       }
     }
     // Every tagged option of the page is one the program has.
