@@ -203,7 +203,10 @@ std::string option_value_note(std::string_view option, std::string_view value) {
   std::size_t b = 0;
   while (b < value.size() && value[b] == ' ') ++b;
   if (b == value.size()) return std::string(option) + " has no value";
-  if (value[b] == ',' || value[b] == '/') return "";
+  if (value[b] == ',' || value[b] == '/') {
+    return "warning: " + std::string(option) + " " + shown +
+           " has no number before its comma or slash: the option keeps its default";
+  }
   std::size_t e = b;
   while (e < value.size() && value[e] != ' ' && value[e] != ',' && value[e] != '/') ++e;
   const std::string_view item = value.substr(b, e - b);

@@ -79,12 +79,13 @@ std::optional<std::string> stray_file_hint(std::string_view program, const std::
 // the getter will.  A value the getter will refuse first gets a line naming
 // the option and why ("--wt \"1e40\" is not a 4-byte float in range"); the
 // getter's own refusal follows.  A value with anything after its number
-// ("0,5", "1 2") gets a warning naming the number read.
+// ("0,5", "1 2") gets a warning naming the number read, one that begins
+// with a comma or a slash (no number: the default stays) a warning too.
 template <class T>
 void check_option_value(std::string_view key);
 // What check_option_value writes for the value text `value` of the option
 // `option` (its long key), without the program's name: the refusal's reason
-// or the warning; "" when the value reads cleanly or holds no item.
+// or the warning; "" when the value reads cleanly.
 template <class T>
 std::string option_value_note(std::string_view option, std::string_view value);
 

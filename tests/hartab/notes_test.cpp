@@ -38,11 +38,13 @@ TEST(OptionValueNote, ReasonsAndTails) {
     std::string int_note, float_note;
   };
   const std::string tail = "; what follows the number is ignored";
+  const std::string none = " has no number before its comma or slash: the option keeps its default";
   const Case cases[] = {
       {"5", "", ""},
       {"  5  ", "", ""},
-      {",5", "", ""},  // no item: the getter keeps the default
-      {"/", "", ""},
+      // No item: the getter keeps the default.
+      {",5", "warning: --x \",5\"" + none, "warning: --x \",5\"" + none},
+      {" /", "warning: --x \" /\"" + none, "warning: --x \" /\"" + none},
       {"", "--x has no value", "--x has no value"},
       {"1.5", "--x \"1.5\" is not a whole number", ""},
       {"-1d3", "--x \"-1d3\" is not a whole number", ""},

@@ -220,6 +220,12 @@ TEST(Programs, NumberWithATailIsReadWithAWarning) {
     EXPECT_EQ(r.out, want.out);
     EXPECT_EQ(r.err, "hartab: warning: " + c.warning + "; what follows the number is ignored\n");
   }
+  // No number at all: the default stays, with a warning.
+  const ChildResult none = run_program(ZAN_HARTAB_PATH, {"--wt", ",5"}, kSamples);
+  EXPECT_EQ(none.out, run_program(ZAN_HARTAB_PATH, {}, kSamples).out);
+  EXPECT_EQ(
+      none.err,
+      "hartab: warning: --wt \",5\" has no number before its comma or slash: the option keeps its default\n");
   // Blanks after the number are no tail.
   EXPECT_EQ(run_program(ZAN_HARTAB_PATH, {"--wt", "0.5  "}, kSamples).err, "");
 }
