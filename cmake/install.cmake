@@ -1,4 +1,4 @@
-# The library as a CMake package: `cmake --install` puts the static
+# The library as a CMake package and the programs: `cmake --install` puts the static
 # libraries in lib/, their headers under include/zan/ with their paths in
 # the repository (so "library/base/output.hpp" and the headers' own includes
 # resolve against include/zan), the evaluator header as
@@ -32,3 +32,18 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/zanConfigVersion.cmake
                                  COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/zanConfig.cmake ${PROJECT_BINARY_DIR}/zanConfigVersion.cmake
         DESTINATION ${zan_config_dir})
+
+# The programs in bin/ and one man page each in share/man/man1 (a page is
+# installed only with its program: hartab-plot is not built everywhere).
+foreach(program hartab hartab-scan hartab-plot hartab-join)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+file(GLOB zan_man_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
+foreach(page ${zan_man_pages})
+  get_filename_component(program ${page} NAME_WE)
+  if(TARGET ${program})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()

@@ -30,8 +30,17 @@ function(zan_test prefix)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE zan_test_support ${arg_UNPARSED_ARGUMENTS} GTest::gtest
                           GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+    zan_discover_tests(${name})
   endforeach()
+endfunction()
+
+# zan_discover_tests(TARGET): registers a GoogleTest program's cases with
+# CTest under their GoogleTest names alone (a parameterised case's name is
+# its generator's, never a dump of its parameter), and lists the program
+# for the test of stable names (tests/CMakeLists.txt).
+function(zan_discover_tests target)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES)
+  set_property(GLOBAL APPEND PROPERTY ZAN_GTEST_PROGRAMS ${target})
 endfunction()
 
 # Reference libraries the tests compare against (never linked into the

@@ -88,6 +88,23 @@ std::string read_error_message(const ReadError& error) {
   return m + "\" is not a number";
 }
 
+bool decimal_comma_line(std::string_view line) {
+  auto digit = [&](std::size_t i) { return line[i] >= '0' && line[i] <= '9'; };
+  auto separator = [&](std::size_t i) {
+    return line[i] == ' ' || line[i] == '\t' || line[i] == ',' || line[i] == '\r';
+  };
+  bool comma = false, blank = false;
+  for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+    if (line[i] == ',' && digit(i - 1) && digit(i + 1)) comma = true;
+    if ((line[i] == ' ' || line[i] == '\t') && !separator(i - 1)) {
+      std::size_t j = i;
+      while (j < line.size() && (line[j] == ' ' || line[j] == '\t')) ++j;
+      if (j < line.size() && !separator(j)) blank = true;
+    }
+  }
+  return comma && blank;
+}
+
 bool read_all(int fd, std::string& text) {
   char buf[1 << 16];
   for (;;) {

@@ -35,6 +35,13 @@ bool read_samples(std::string_view text, std::vector<Sample>& samples, ReadError
 // that a huge, binary or invisible item is still seen for what it is.
 std::string read_error_message(const ReadError& error);
 
+// Whether one line of input (without its line end) looks written with
+// decimal commas: a comma directly between two digits, and a blank or tab
+// between two items as well ("10 20 1,5", which reads as 10, 20, 1 and
+// skips ",5").  Lines separated by commas alone ("10,20,1.5") or by commas
+// and blanks ("10, 20, 1.5") do not.
+bool decimal_comma_line(std::string_view line);
+
 // Reads the whole of file descriptor fd.  False on a read failure (errno
 // tells why).
 bool read_all(int fd, std::string& text);

@@ -18,9 +18,6 @@
 #include "library/base/output.hpp"
 #include "library/base/process.hpp"
 
-#ifndef ZAN_VERSION
-#error "ZAN_VERSION (the project's version) is set by the build"
-#endif
 
 namespace {
 
@@ -79,7 +76,7 @@ int run_join(int argc, char** argv) {
         terminate_process(0);
       }
       if (a == "--version" || a == "-V") {
-        out().line(std::string(kProgram) + " " + ZAN_VERSION);
+        out().line(version_line(kProgram));
         terminate_process(0);
       }
       if (a == "--start" || a.starts_with("--start=")) {

@@ -245,12 +245,16 @@ int run_plot(int argc, char** argv) {
   cla_init();
   declare_order_and_weight();
   cla_register("-p", "--png", "picture file to write (PNG)", cla_kind_character, "");
+  declare_version();
   cla_validate(kProgram);
+  answer_version(kProgram);
   refuse_stray_arguments(kProgram);
   std::int32_t hmax = 0;
   float wt = 1.0f;
   FixedText<80> png;
+  check_option_value<std::int32_t>("-h");
   cla_get_int_i4("-h", hmax);
+  check_option_value<float>("-w");
   cla_get_float_r4("-w", wt);
   cla_get_char("-p", png);
   const std::string path(png.trimmed());

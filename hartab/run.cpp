@@ -42,10 +42,15 @@ Options read_options(int argc, char** argv) {
   cla_register("-c", "--ccv", "complete cross-validate the result", cla_kind_flag, ".false.");
   cla_register("-s", "--start", "example to start with (useful for restarts", cla_kind_integer, "1");
   cla_register("-n", "--count", "number of examples to leave out from start", cla_kind_integer, "all");
+  declare_version();
   cla_validate("hartab");
+  answer_version("hartab");
   Options o;
+  check_option_value<std::int32_t>("-h");
   cla_get_int_i4("-h", o.hmax);
+  check_option_value<float>("-w");
   cla_get_float_r4("-w", o.wt);
+  check_option_value<std::int32_t>("-s");
   cla_get_int_i4("-s", o.start);
   cla_get_flag("-c", o.ccv);
   refuse_stray_arguments("hartab");
@@ -56,6 +61,7 @@ Options read_options(int argc, char** argv) {
   // Its default "all" is no number: read only a count that is given.
   if (cla_key_present("-n")) {
     if (!o.ccv) refuse("count needs --ccv");
+    check_option_value<std::int32_t>("-n");
     cla_get_int_i4("-n", o.count);
     if (o.count < 1) refuse("count must be 1 or more with --ccv, not " + std::to_string(o.count));
   }

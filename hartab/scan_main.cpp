@@ -52,7 +52,9 @@ int run_scan(int argc, char** argv) {
   cla_register("-h", "--hmax", "maximal Fourier coefficient indices, a range or list", cla_kind_character,
                "0");
   cla_register("-w", "--wt", "weights for Maximum Entropy restraint, a list", cla_kind_character, "1.0");
+  declare_version();
   cla_validate(kProgram);
+  answer_version(kProgram);
   refuse_stray_arguments(kProgram);
   std::vector<std::int32_t> orders;
   std::vector<float> weights;
@@ -88,6 +90,14 @@ int run_scan(int argc, char** argv) {
 
   Progress progress;
   const std::int64_t pairs = static_cast<std::int64_t>(orders.size() * weights.size());
+  // A pair's cost grows with its order: the equations (N n^2) and the
+  // factorisation (n^3); the estimate of the time left weighs pairs so.
+  auto pair_cost = [N](std::int32_t h) {
+    const double n = (2.0 * h + 1.0) * (2.0 * h + 1.0);
+    return static_cast<double>(N) * n * n + n * n * n;
+  };
+  double cost_total = 0.0, cost_done = 0.0;
+  for (std::int32_t h : orders) cost_total += pair_cost(h) * static_cast<double>(weights.size());
   progress.begin("scanning hmax and wt", pairs);
   std::int64_t done = 0;
   std::int32_t best_h = -1;
@@ -109,7 +119,8 @@ int run_scan(int argc, char** argv) {
         best_h = h;
         best_w = w;
       }
-      progress.step(++done);
+      cost_done += pair_cost(h);
+      progress.step(++done, cost_done, cost_total);
       if (o.failed()) terminate_process(1);
     }
   }

@@ -1,16 +1,21 @@
 #include "hartab/tool.hpp"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <exception>
 #include <new>
 
 #include "cla/cla.hpp"
 #include "hartab/input.hpp"
+#include "library/base/escape.hpp"
+#include "library/base/numread.hpp"
 #include "library/base/output.hpp"
 #include "library/base/process.hpp"
 
@@ -26,7 +31,30 @@ void refuse(const std::string& message, int status) {
   terminate_process(status);
 }
 
+namespace {
+
+// One warning, for the first line that looks written with decimal commas.
+void warn_decimal_comma(std::string_view text) {
+  std::int64_t number = 1;
+  for (std::size_t b = 0; b < text.size(); ++number) {
+    const std::size_t e = std::min(text.find('\n', b), text.size());
+    const std::string_view line = text.substr(b, e - b);
+    if (decimal_comma_line(line)) {
+      constexpr std::size_t shown = 40;
+      std::string m = "warning: line " + std::to_string(number) + " (\"" + escape_text(line.substr(0, shown)) +
+                      (line.size() > shown ? "\xe2\x80\xa6" : "") +
+                      "\") has a comma between two digits: commas separate numbers, they are no decimal point";
+      err_line(message_prefix() + m);
+      return;
+    }
+    b = e + 1;
+  }
+}
+
+}  // namespace
+
 std::vector<Sample> read_samples_or_refuse() {
+  note_terminal_input();
   std::string text;
   std::vector<Sample> samples;
   ReadError error;
@@ -46,6 +74,7 @@ std::vector<Sample> read_samples_or_refuse() {
     refuse("not enough memory for " + std::to_string(samples.size()) + " samples and more");
   }
   if (!ok) refuse(read_error_message(error));
+  warn_decimal_comma(text);
   if (samples.empty()) refuse("no complete sample (three numbers) in the input");
   return samples;
 }
@@ -87,6 +116,7 @@ void declare_order_and_weight() {
 void refuse_stray_arguments(std::string_view program) {
   const auto stray = cla::cla_free_arguments();
   if (!stray.empty()) {
+    if (auto hint = stray_file_hint(program, stray.front())) err_line(message_prefix() + *hint);
     refuse("unexpected argument \"" + stray.front() + "\" (see " + std::string(program) + " --help)", 6);
   }
 }
@@ -94,6 +124,125 @@ void refuse_stray_arguments(std::string_view program) {
 void check_order(std::int32_t hmax) {
   if (hmax < 0) refuse("hmax must be 0 or more, not " + std::to_string(hmax));
 }
+
+void declare_version() {
+  cla::cla_register("-V", "--version", "print the program's version and end", cla::cla_kind_flag, ".false.");
+}
+
+std::string version_line(std::string_view program) { return std::string(program) + " " + ZAN_VERSION; }
+
+void answer_version(std::string_view program) {
+  bool asked = false;
+  cla::cla_get_flag("-V", asked);
+  if (!asked) return;
+  out().line(version_line(program));
+  terminate_process(0);  // 1 with a message when the line could not be written
+}
+
+void note_terminal_input() {
+  if (isatty(STDIN_FILENO) != 1) return;
+  err_line(message_prefix() +
+           "reading the samples from the terminal (angle, angle, value a line); end them with Ctrl-D");
+}
+
+std::optional<std::string> stray_file_hint(std::string_view program, const std::string& argument) {
+  struct stat st;
+  if (argument.empty() || ::stat(argument.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  return "the samples are read from standard input: " + std::string(program) + " < " + escape_text(argument);
+}
+
+namespace {
+
+// What the type is called in a refusal.
+template <class T>
+constexpr const char* type_name() {
+  if constexpr (std::is_same_v<T, float>) return "a 4-byte float";
+  if constexpr (std::is_same_v<T, double>) return "an 8-byte float";
+  if constexpr (std::is_same_v<T, std::int64_t>) return "an 8-byte integer";
+  return "a 4-byte integer";
+}
+
+// Whether the item has the form of a number (sign, digits, point,
+// exponent) whatever its size, so that a refusal can say "in range".
+bool number_form(std::string_view s, bool whole) {
+  std::size_t i = 0, digits = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (whole) return digits > 0 && i == s.size();
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t e = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++e;
+    if (e == 0) return false;
+  }
+  return i == s.size();
+}
+
+// The registry's long key of the keyed entry `key` (the last match, as the
+// getters take it), or the key itself.
+std::string option_name(std::string_view key) {
+  std::string name(key);
+  for (std::int32_t i = 0; i < cla::cla_num; ++i) {
+    const cla::cla_entry& e = cla::cla_registry[i];
+    if (cla::key_arg_match(e.key.view(), e.longkey.view(), key)) name = std::string(e.longkey.trimmed());
+  }
+  return name;
+}
+
+}  // namespace
+
+template <class T>
+std::string option_value_note(std::string_view option, std::string_view value) {
+  const std::string shown = "\"" + escape_text(value) + "\"";
+  std::size_t b = 0;
+  while (b < value.size() && value[b] == ' ') ++b;
+  if (b == value.size()) return std::string(option) + " has no value";
+  if (value[b] == ',' || value[b] == '/') {
+    return "warning: " + std::string(option) + " " + shown +
+           " has no number before its comma or slash: the option keeps its default";
+  }
+  std::size_t e = b;
+  while (e < value.size() && value[e] != ' ' && value[e] != ',' && value[e] != '/') ++e;
+  const std::string_view item = value.substr(b, e - b);
+  const ReadResult<T> r = read_first_number<T>(value);
+  if (r.status != ReadStatus::value) {
+    const bool whole = std::is_integral_v<T>;
+    std::string why;
+    if (number_form(item, whole)) {
+      why = std::string("is not ") + type_name<T>() + " in range";
+    } else if (whole && number_form(item, false)) {
+      why = "is not a whole number";
+    } else {
+      why = "is not a number";
+    }
+    return std::string(option) + " " + shown + " " + why;
+  }
+  std::size_t rest = e;
+  while (rest < value.size() && value[rest] == ' ') ++rest;
+  if (rest == value.size()) return "";
+  return "warning: " + std::string(option) + " " + shown + " is read as " + escape_text(item) +
+         "; what follows the number is ignored";
+}
+
+template <class T>
+void check_option_value(std::string_view key) {
+  FixedText<80> value;
+  cla::cla_get_char(key, value);
+  if (value.trimmed().find(cla::cla_empty.trimmed()) != std::string_view::npos) return;
+  const std::string note = option_value_note<T>(option_name(key), value.trimmed());
+  if (!note.empty()) err_line(message_prefix() + note);
+}
+
+template std::string option_value_note<std::int32_t>(std::string_view, std::string_view);
+template std::string option_value_note<float>(std::string_view, std::string_view);
+template void check_option_value<std::int32_t>(std::string_view);
+template void check_option_value<float>(std::string_view);
 
 int run_guarded(int (*body)(int, char**), int argc, char** argv) {
   try {

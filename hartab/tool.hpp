@@ -55,6 +55,40 @@ void refuse_stray_arguments(std::string_view program);
 // Refuses "hmax must be 0 or more, not H" for a negative order.
 void check_order(std::int32_t hmax);
 
+// -V/--version, a flag: registered after a program's other options, so that
+// the usage text lists it last.
+void declare_version();
+// Right after cla_validate: with --version given, writes "<program>
+// <version>" (the project's version) on standard output and ends with 0,
+// or 1 when standard output cannot be written, reading no input.
+void answer_version(std::string_view program);
+// "<program> <version>", as --version writes it.
+std::string version_line(std::string_view program);
+
+// Standard input a terminal: one line on standard error says that samples
+// are being read and how to end them.  Nothing for a file or a pipe.
+void note_terminal_input();
+
+// The hint written before the refusal of a stray argument that names an
+// existing file (not a folder): "the samples are read from standard input:
+// <program> < <name>", the name escaped; nullopt for any other argument.
+std::optional<std::string> stray_file_hint(std::string_view program, const std::string& argument);
+
+// Before the typed getter of a numeric option (key "-w", say; T one of
+// std::int32_t, float): reads the option's value with the number reader as
+// the getter will.  A value the getter will refuse first gets a line naming
+// the option and why ("--wt \"1e40\" is not a 4-byte float in range"); the
+// getter's own refusal follows.  A value with anything after its number
+// ("0,5", "1 2") gets a warning naming the number read, one that begins
+// with a comma or a slash (no number: the default stays) a warning too.
+template <class T>
+void check_option_value(std::string_view key);
+// What check_option_value writes for the value text `value` of the option
+// `option` (its long key), without the program's name: the refusal's reason
+// or the warning; "" when the value reads cleanly.
+template <class T>
+std::string option_value_note(std::string_view option, std::string_view value);
+
 // Runs a program's body; an exception that escapes it (a failed small
 // allocation that no check could foresee) ends with "<program>: not enough
 // memory" or its text and status 1, like every other refusal.

@@ -9,6 +9,10 @@ cd "$(dirname "$0")/.."
 
 preset=${1:-release}
 packages=(liblapack-dev liblapacke-dev libsymspg-dev)
+# The test and benchmark frameworks (the developer presets stop without them).
+packages+=(libgtest-dev libbenchmark-dev)
+# The man pages' check runs groff on them where it is installed.
+packages+=(groff-base man-db)
 # hartab-plot and its test (the program is left out of a build without it).
 packages+=(libpng-dev)
 # The fuzz preset needs clang and its runtime (libFuzzer, sanitizers).
@@ -22,7 +26,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
   else
-    echo "Missing test reference packages: ${missing[*]} (install them as root)" >&2
+    echo "Missing test packages: ${missing[*]} (install them as root)" >&2
     exit 1
   fi
 fi

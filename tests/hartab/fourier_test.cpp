@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <set>
 #include <utility>
@@ -169,6 +170,7 @@ TEST_P(BuildMatchesLiteral, BitForBitOnAnyThreadCount) {
 
 // Sample counts around the block of 256, orders whose n is no multiple of
 // any vector or tile width.
+void PrintTo(const BuildCase& c, std::ostream* os) { *os << "hmax " << c.hmax << ", " << c.samples << " samples"; }
 INSTANTIATE_TEST_SUITE_P(Cases, BuildMatchesLiteral,
                          testing::Values(BuildCase{0, 1}, BuildCase{0, 600}, BuildCase{1, 0},
                                          BuildCase{1, 257}, BuildCase{2, 37}, BuildCase{2, 600},

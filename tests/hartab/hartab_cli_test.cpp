@@ -112,9 +112,9 @@ TEST(Hartab, RefusalsBeforeAnyOutput) {
       {{"--hmx", "20"}, kSamples, 6, "hartab: unexpected argument \"--hmx\" (see hartab --help)\n"},
       {{"-c", "3"}, kSamples, 6, "hartab: unexpected argument \"3\" (see hartab --help)\n"},
       {{"-w", "2", "--help"}, kSamples, 6, "hartab: unexpected argument \"--help\" (see hartab --help)\n"},
-      {{"--hmax", "2.5"}, kSamples, 6, " Input value not correct type: 2.5" + std::string(77, ' ') + "\n"},
-      {{"-w", "1e39"}, kSamples, 6, " Input value not correct type: 1e39" + std::string(76, ' ') + "\n"},
-      {{"--hmax"}, kSamples, 6, " Input value not correct type: " + std::string(80, ' ') + "\n"},
+      {{"--hmax", "2.5"}, kSamples, 6, "hartab: --hmax \"2.5\" is not a whole number\n Input value not correct type: 2.5" + std::string(77, ' ') + "\n"},
+      {{"-w", "1e39"}, kSamples, 6, "hartab: --wt \"1e39\" is not a 4-byte float in range\n Input value not correct type: 1e39" + std::string(76, ' ') + "\n"},
+      {{"--hmax"}, kSamples, 6, "hartab: --hmax has no value\n Input value not correct type: " + std::string(80, ' ') + "\n"},
       {{"--hmax", "100000"}, kSamples, 1, "hartab: hmax 100000 is too large"},
       {{"--hmax", "200"}, kSamples, 1, "hartab: hmax 200 needs "},
   };

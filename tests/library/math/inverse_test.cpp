@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "library/math/matmul.hpp"
@@ -100,7 +101,8 @@ TEST_P(InverseMatchesLiteral, WellConditioned) {
 // 64-pivot panels, and one large enough to substitute on the transposed
 // factors.
 INSTANTIATE_TEST_SUITE_P(Orders, InverseMatchesLiteral,
-                         testing::Values(1, 2, 3, 7, 8, 9, 16, 17, 31, 33, 64, 65, 97, 150, 1031));
+                         testing::Values(1, 2, 3, 7, 8, 9, 16, 17, 31, 33, 64, 65, 97, 150, 1031),
+                         [](const auto& info) { return "n" + std::to_string(info.param); });
 
 // Upper triangular but for one entry under a vanishing pivot, so that one
 // multiplier overflows to infinity while everything before it is finite:

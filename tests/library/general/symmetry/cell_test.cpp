@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "library/general/diag/internalerror.hpp"
@@ -251,6 +252,8 @@ TEST_P(CellTest, MatricesAndCurvaturesActAsInTheirSystem) {
   }
 }
 
+// A cell shows as its name, in a failure and in the test listing.
+void PrintTo(const Cell& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Cells, CellTest, ::testing::ValuesIn(cells),
                          [](const auto& info) { return std::string(info.param.name); });
 
