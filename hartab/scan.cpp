@@ -171,13 +171,25 @@ bool loo_residuals(std::int64_t nsamples, const Sample* atable, int hmax, float 
 }
 
 std::uint64_t scan_bytes(std::int64_t nsamples, int hmax, int threads, int workers) {
-  const std::uint64_t n =
-      (2 * static_cast<std::uint64_t>(hmax) + 1) * (2 * static_cast<std::uint64_t>(hmax) + 1);
+  // Saturates at 2^64 - 1, which the memory check refuses as such.
+  constexpr std::uint64_t kSaturated = ~std::uint64_t{0};
+  auto add = [](std::uint64_t a, std::uint64_t b) {
+    std::uint64_t r;
+    return __builtin_add_overflow(a, b, &r) ? kSaturated : r;
+  };
+  auto mul = [](std::uint64_t a, std::uint64_t b) {
+    std::uint64_t r;
+    return __builtin_mul_overflow(a, b, &r) ? kSaturated : r;
+  };
+  const std::uint64_t side = 2 * static_cast<std::uint64_t>(hmax) + 1;
+  const std::uint64_t n = mul(side, side);
   const std::uint64_t t = static_cast<std::uint64_t>(std::max(threads, 1));
   // first, second0, work, the coefficients, each thread's psi and z, and
   // both residuals of every sample.
-  return 8 * (2 * n * n + 2 * n + 2 * t * n + 2 * static_cast<std::uint64_t>(nsamples)) +
-         calc_derivatives_work_bytes(hmax, threads) + static_cast<std::uint64_t>(workers) * kWorkerStackBytes;
+  const std::uint64_t values = add(add(add(mul(2, mul(n, n)), mul(2, n)), mul(mul(2, t), n)),
+                                   mul(2, static_cast<std::uint64_t>(nsamples)));
+  return add(add(mul(8, values), calc_derivatives_work_bytes(hmax, threads)),
+             mul(static_cast<std::uint64_t>(workers), kWorkerStackBytes));
 }
 
 LooSummary summarize(std::int64_t nsamples, const double* fit, const double* loo) {

@@ -65,10 +65,14 @@ int run_scan(int argc, char** argv) {
   const std::int64_t n = coefficients_or_refuse(top);
   const std::vector<Sample> samples = read_samples_or_refuse();
   const std::int64_t N = static_cast<std::int64_t>(samples.size());
-  // The workers start before anything is obtained, and the check counts
-  // those that did, as hartab's does.
-  const int threads = start_workers(default_thread_count());
-  check_memory_or_refuse("hmax " + std::to_string(top), scan_bytes(N, top, threads, started_workers()));
+  // As hartab: the threads that fit the memory, counted before their
+  // stacks are taken; the workers start before anything is obtained, and
+  // the check counts those that did.
+  const auto avail = available_memory();
+  const int wanted = threads_that_fit(
+      default_thread_count(), [&](int t, int workers) { return scan_bytes(N, top, t, workers); }, avail);
+  const int threads = start_workers(wanted);
+  check_memory_or_refuse("hmax " + std::to_string(top), scan_bytes(N, top, threads, started_workers()), avail);
 
   const std::size_t nv = static_cast<std::size_t>(n), nm = nv * nv, ns = static_cast<std::size_t>(N);
   double* first = obtain_array<double>(nv);
@@ -121,6 +125,13 @@ int run_scan(int argc, char** argv) {
   release_memory(work);
   release_memory(second0);
   release_memory(first);
+  // No pair to recommend is no answer: the table was written, but says
+  // nothing usable (as hartab's 3 for values a table cannot hold).  A lost
+  // output is the failure to report first.
+  if (best_h < 0) {
+    if (!o.flush()) terminate_process(1);
+    terminate_process(3);
+  }
   terminate_process(0);
 }
 

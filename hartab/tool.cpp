@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -11,7 +13,9 @@
 
 #include "cla/cla.hpp"
 #include "hartab/input.hpp"
+#include "library/base/escape.hpp"
 #include "library/base/output.hpp"
+#include "library/base/parallel.hpp"
 #include "library/base/process.hpp"
 
 namespace zan::hartab {
@@ -19,6 +23,9 @@ namespace zan::hartab {
 void start_program(std::string_view name) {
   set_program_name(name);
   signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) is a failed write like a full disk: the
+  // writer names the file instead of the process dying without a word.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void refuse(const std::string& message, int status) {
@@ -27,25 +34,19 @@ void refuse(const std::string& message, int status) {
 }
 
 std::vector<Sample> read_samples_or_refuse() {
-  std::string text;
   std::vector<Sample> samples;
-  ReadError error;
+  SampleReader reader(samples);
   bool ok = false;
-  // Both the text and the samples grow with the input: a limit on the
-  // process's memory shows here first.
+  // The samples grow with the input (the text itself is not kept): a limit
+  // on the process's memory shows here first.
   try {
-    if (!read_all(STDIN_FILENO, text)) {
-      refuse(std::string("cannot read standard input: ") + std::strerror(errno));
-    }
+    ok = read_samples_from(STDIN_FILENO, reader);
   } catch (const std::bad_alloc&) {
-    refuse("not enough memory to read the input (" + std::to_string(text.size()) + " bytes read)");
+    refuse("not enough memory to read the input: " + std::to_string(samples.size()) +
+           (samples.size() == 1 ? " sample" : " samples") + " read, up to line " + std::to_string(reader.line()));
   }
-  try {
-    ok = read_samples(text, samples, error);
-  } catch (const std::bad_alloc&) {
-    refuse("not enough memory for " + std::to_string(samples.size()) + " samples and more");
-  }
-  if (!ok) refuse(read_error_message(error));
+  if (!ok) refuse(std::string("cannot read standard input: ") + std::strerror(errno));
+  if (reader.failed()) refuse(read_error_message(reader.error()));
   if (samples.empty()) refuse("no complete sample (three numbers) in the input");
   return samples;
 }
@@ -70,6 +71,9 @@ std::int64_t coefficients_or_refuse(std::int32_t hmax) {
 
 void check_memory_or_refuse(const std::string& what, std::uint64_t bytes,
                             std::optional<std::uint64_t> available) {
+  // A sum that saturated is no size: what it stands for cannot be stored
+  // on any machine, whatever the limit.
+  if (bytes == ~std::uint64_t{0}) refuse(what + " needs more memory than any machine has (2^64 bytes or more)");
   if (!available || bytes <= *available) return;
   auto mb = [](std::uint64_t b) {
     char buf[64];
@@ -77,6 +81,27 @@ void check_memory_or_refuse(const std::string& what, std::uint64_t bytes,
     return std::string(buf);
   };
   refuse(what + " needs " + mb(bytes) + " of memory, but only " + mb(*available) + " are available");
+}
+
+int threads_that_fit(int wanted, const std::function<std::uint64_t(int threads, int workers)>& bytes,
+                     std::optional<std::uint64_t> available) {
+  int t = std::max(wanted, 1);
+  if (!available) return t;
+  // Workers once started stay: a count below them saves no stack.
+  const int started = started_workers();
+  auto need = [&](int threads) { return bytes(threads, std::max(started, threads - 1)); };
+  if (need(t) <= *available) return t;
+  // The need grows with the threads: the most that fit, by halving.
+  int lo = 1, hi = t;  // need(hi) does not fit
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    if (need(mid) <= *available) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
 }
 
 void declare_order_and_weight() {
@@ -87,12 +112,23 @@ void declare_order_and_weight() {
 void refuse_stray_arguments(std::string_view program) {
   const auto stray = cla::cla_free_arguments();
   if (!stray.empty()) {
-    refuse("unexpected argument \"" + stray.front() + "\" (see " + std::string(program) + " --help)", 6);
+    refuse("unexpected argument \"" + escape_text(stray.front()) + "\" (see " + std::string(program) + " --help)", 6);
   }
 }
 
 void check_order(std::int32_t hmax) {
   if (hmax < 0) refuse("hmax must be 0 or more, not " + std::to_string(hmax));
+}
+
+void check_weight(float wt) {
+  // -0 compares equal to 0 and stays allowed; NaN cannot come from the
+  // registry's reader.
+  if (wt < 0.0f) {
+    // The shortest text that reads back as the same 4-byte value.
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, wt);
+    refuse("wt must be 0 or more, not " + std::string(text, r.ptr));
+  }
 }
 
 int run_guarded(int (*body)(int, char**), int argc, char** argv) {

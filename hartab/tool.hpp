@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,17 +17,18 @@
 namespace zan::hartab {
 
 // What every program does first: names itself (set_program_name) and takes
-// a closed pipe on its output for a write error to report, not a silent
-// death (SIGPIPE ignored).
+// a closed pipe or a file-size limit on its output for a write error to
+// report, not a silent death (SIGPIPE and SIGXFSZ ignored).
 void start_program(std::string_view name);
 
 // "<program>: <message>" on standard error (the name set with
 // set_program_name), then the end with `status`.
 [[noreturn]] void refuse(const std::string& message, int status = 1);
 
-// The samples of standard input.  A read error, an item that is not a
-// number (echoed as read_error_message shows it), no complete sample, or
-// memory that runs out while the text or the samples grow is refused.
+// The samples of standard input, read as they arrive (a non-blocking
+// descriptor is waited on).  A read error, an item that is not a number
+// (echoed as read_error_message shows it), no complete sample, or memory
+// that runs out while the samples grow is refused.
 std::vector<Sample> read_samples_or_refuse();
 
 // Whether the normal matrix of order hmax (0 or more) can be stored at all.
@@ -40,9 +42,20 @@ std::int64_t coefficients_or_refuse(std::int32_t hmax);
 
 // Refuses "<what> needs X MB of memory, but only Y MB are available" when
 // `available` (what the machine can give, see available_memory) is known
-// and less than `bytes`.
+// and less than `bytes`; exactly `available` bytes fit.  A saturated
+// `bytes` (2^64 - 1, see run_bytes) is refused, limit or none, as "<what>
+// needs more memory than any machine has (2^64 bytes or more)".
 void check_memory_or_refuse(const std::string& what, std::uint64_t bytes,
                             std::optional<std::uint64_t> available = available_memory());
+
+// The threads to start for a run whose memory on `threads` threads with
+// `workers` workers started is bytes(threads, workers): `wanted` when that
+// fits `available` (or nothing is known), else the most that fit, down to
+// one, so that a memory limit makes a run slower rather than refused.  One
+// thread that does not fit is left to check_memory_or_refuse.  Decided
+// before any worker starts, counting the stacks of those that would.
+int threads_that_fit(int wanted, const std::function<std::uint64_t(int threads, int workers)>& bytes,
+                     std::optional<std::uint64_t> available);
 
 // Registers --hmax (-h) and --wt (-w) as hartab declares them: one order,
 // one restraint weight.
@@ -54,6 +67,10 @@ void declare_order_and_weight();
 void refuse_stray_arguments(std::string_view program);
 // Refuses "hmax must be 0 or more, not H" for a negative order.
 void check_order(std::int32_t hmax);
+// Refuses "wt must be 0 or more, not W" for a negative weight, which would
+// reward high frequencies instead of damping them (and can make the normal
+// matrix indefinite); 0 and -0 are the unrestrained fit.
+void check_weight(float wt);
 
 // Runs a program's body; an exception that escapes it (a failed small
 // allocation that no check could foresee) ends with "<program>: not enough

@@ -170,7 +170,7 @@ TEST_F(HartabPlot, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
   const std::string path = (dir_ / "map.png").string();
-  const std::string big = zan::test::million_samples();  // outgrows the limit while it is read
+  const std::string big = zan::test::samples_beyond_40mb();  // outgrows the limit while it is read
   auto r = zan::test::run_program_limited(ZAN_HARTAB_PLOT_PATH, 40000, {"-p", path}, big);
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.signaled);

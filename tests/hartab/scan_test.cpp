@@ -274,7 +274,7 @@ TEST(HartabScan, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
-  const std::string big = zan::test::million_samples();  // outgrows the limit while it is read
+  const std::string big = zan::test::samples_beyond_40mb();  // outgrows the limit while it is read
   auto r = zan::test::run_program_limited(ZAN_HARTAB_SCAN_PATH, 40000, {}, big);
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.signaled);
