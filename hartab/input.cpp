@@ -71,6 +71,12 @@ bool complete(int s) { return s == kDigits || s == kFraction || s == kExponentDi
 
 }  // namespace
 
+bool may_begin_number(std::string_view prefix) {
+  int s = kStart;
+  for (char c : prefix) s = next_state(s, c);
+  return s != kNoNumber;
+}
+
 bool SampleReader::feed(std::string_view piece) {
   for (char c : piece) {
     if (failed_) return false;

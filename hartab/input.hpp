@@ -81,6 +81,11 @@ class SampleReader {
   bool comma_pending_ = true; // a comma now would follow an empty item
 };
 
+// Whether some number the sample reader takes begins with `prefix` (the
+// form alone: "1e" does, "5a" and "." followed by "e" do not), the test
+// by which a read ends early.
+bool may_begin_number(std::string_view prefix);
+
 // Appends the samples of `text` (the whole input) to `samples`.  Returns
 // false and fills `error` at the first item that is not a number.
 bool read_samples(std::string_view text, std::vector<Sample>& samples, ReadError& error);
