@@ -21,13 +21,13 @@ constexpr std::size_t kShown = 40;        // bytes of an item a report shows
 // at once.  Whether the digits then make a value of the 4-byte range is
 // the number reader's decision, at the item's end.
 enum State : int {
-  kStart,        // nothing yet
-  kSign,         // "-"
-  kDigits,       // "12"          (complete)
-  kPoint,        // "." or "-."
-  kFraction,     // "1." ".5"     (complete)
-  kExponent,     // "1e"
-  kExponentSign, // "1e-"
+  kStart,           // nothing yet
+  kSign,            // "-"
+  kDigits,          // "12"          (complete)
+  kPoint,           // "." or "-."
+  kFraction,        // "1." ".5"     (complete)
+  kExponent,        // "1e"
+  kExponentSign,    // "1e-"
   kExponentDigits,  // "1e5"      (complete)
   kNoNumber,
 };
@@ -119,12 +119,22 @@ void SampleReader::take(char c) {
     if (failed_) return;
   }
   switch (c) {
-    case '\r': cr_pending_ = true; return;
-    case '\n': handle(Kind::line_end, c); return;
+    case '\r':
+      cr_pending_ = true;
+      return;
+    case '\n':
+      handle(Kind::line_end, c);
+      return;
     case ' ':
-    case '\t': handle(Kind::blank, c); return;
-    case ',': handle(Kind::comma, c); return;
-    default: handle(Kind::other, c); return;
+    case '\t':
+      handle(Kind::blank, c);
+      return;
+    case ',':
+      handle(Kind::comma, c);
+      return;
+    default:
+      handle(Kind::other, c);
+      return;
   }
 }
 
@@ -159,8 +169,11 @@ void SampleReader::handle(Kind kind, char c) {
     }
   }
   switch (kind) {
-    case Kind::line_end: ++line_; return;
-    case Kind::blank: return;
+    case Kind::line_end:
+      ++line_;
+      return;
+    case Kind::blank:
+      return;
     case Kind::comma:
       if (comma_pending_) {
         fail("", false);

@@ -68,17 +68,17 @@ class SampleReader {
   ReadError error_;
   bool failed_ = false;
   std::int64_t line_ = 1;
-  int mark_ = 0;            // bytes of the byte-order mark matched so far
-  bool mark_done_ = false;  // past the place where a mark may stand
-  bool cr_pending_ = false; // a carriage return whose next byte decides it
-  bool skipping_ = false;   // the rest of a line where a sample ended
+  int mark_ = 0;             // bytes of the byte-order mark matched so far
+  bool mark_done_ = false;   // past the place where a mark may stand
+  bool cr_pending_ = false;  // a carriage return whose next byte decides it
+  bool skipping_ = false;    // the rest of a line where a sample ended
   bool in_item_ = false;
-  bool bad_item_ = false;   // the item can no longer become a number
-  int number_state_ = 0;    // how far the item follows the form of a number
+  bool bad_item_ = false;  // the item can no longer become a number
+  int number_state_ = 0;   // how far the item follows the form of a number
   std::string item_;
   float value_[3] = {};
-  int have_ = 0;              // items of the current sample
-  bool comma_pending_ = true; // a comma now would follow an empty item
+  int have_ = 0;               // items of the current sample
+  bool comma_pending_ = true;  // a comma now would follow an empty item
 };
 
 // Whether some number the sample reader takes begins with `prefix` (the

@@ -25,13 +25,7 @@ namespace {
 constexpr int kRefused = 1;     // nothing written: bad option, input or memory
 constexpr int kUnwritable = 3;  // written, but holding values a table cannot
 
-struct Options {
-  std::int32_t hmax = 0;
-  float wt = 1.0f;
-  std::int32_t start = 1;
-  std::int32_t count = 0;  // 0: leave out every sample from start on
-  bool ccv = false;
-};
+using Options = HartabOptions;
 
 Options read_options(int argc, char** argv) {
   using namespace zan::cla;
@@ -61,15 +55,16 @@ Options read_options(int argc, char** argv) {
   }
   // A start without --ccv has nothing to start: most likely a forgotten
   // --ccv, so the plain fit runs but says so.
-  if (!o.ccv && cla_key_present("-s")) err_line(message_prefix() + "warning: --start is ignored without --ccv");
+  if (!o.ccv && cla_key_present("-s"))
+    err_line(message_prefix() + "warning: --start is ignored without --ccv");
   return o;
 }
 
 }  // namespace
 
-void check_options(int argc, char** argv) {
+HartabOptions check_options(int argc, char** argv) {
   set_program_name("hartab");
-  (void)read_options(argc, argv);
+  return read_options(argc, argv);
 }
 
 int run(int argc, char** argv) {

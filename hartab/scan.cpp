@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cla/cla.hpp"
 #include "hartab/tool.hpp"
+#include "library/base/fixed_text.hpp"
 #include "library/base/numread.hpp"
 #include "library/base/parallel.hpp"
 #include "library/base/process.hpp"
@@ -39,7 +41,35 @@ void basis(const Sample& s, int hmax, std::int64_t n, double* psi) {
   }
 }
 
+// A list as the registry holds it; one of 80 characters may have been cut.
+std::string list_value(std::string_view key, std::string_view name) {
+  FixedText<80> value;
+  cla::cla_get_char(key, value);
+  std::string text(value.trimmed());
+  if (text.size() >= 80) {
+    refuse(std::string(name) + " list is 80 characters or more; give at most 79");
+  }
+  return text;
+}
+
 }  // namespace
+
+ScanOptions read_scan_options(int argc, char** argv) {
+  constexpr std::string_view program = "hartab-scan";
+  using namespace zan::cla;
+  cla_set_command_line(argc, argv);
+  cla_init();
+  cla_register("-h", "--hmax", "maximal Fourier coefficient indices, a range or list", cla_kind_character,
+               "0");
+  cla_register("-w", "--wt", "weights for Maximum Entropy restraint, a list", cla_kind_character, "1.0");
+  cla_validate(program);
+  refuse_stray_arguments(program);
+  ScanOptions o;
+  std::string error;
+  if (!parse_hmax_list(list_value("-h", "hmax"), o.orders, error)) refuse(error);
+  if (!parse_wt_list(list_value("-w", "wt"), o.weights, o.wtexts, error)) refuse(error);
+  return o;
+}
 
 bool parse_hmax_list(std::string_view text, std::vector<std::int32_t>& orders, std::string& error) {
   orders.clear();

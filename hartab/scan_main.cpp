@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cla/cla.hpp"
 #include "hartab/progress.hpp"
 #include "hartab/scan.hpp"
 #include "hartab/tool.hpp"
@@ -22,17 +21,6 @@ using namespace zan::hartab;
 
 constexpr std::string_view kProgram = "hartab-scan";
 
-// A list as the registry holds it; one of 80 characters may have been cut.
-std::string list_value(std::string_view key, std::string_view name) {
-  FixedText<80> value;
-  cla::cla_get_char(key, value);
-  std::string text(value.trimmed());
-  if (text.size() >= 80) {
-    refuse(std::string(name) + " list is 80 characters or more; give at most 79");
-  }
-  return text;
-}
-
 void put_row(std::string& s, std::int32_t hmax, const std::string& wt, const LooSummary& r) {
   s.clear();
   put_i(s, hmax, 6);
@@ -46,20 +34,10 @@ void put_row(std::string& s, std::int32_t hmax, const std::string& wt, const Loo
 
 int run_scan(int argc, char** argv) {
   start_program(kProgram);
-  using namespace zan::cla;
-  cla_set_command_line(argc, argv);
-  cla_init();
-  cla_register("-h", "--hmax", "maximal Fourier coefficient indices, a range or list", cla_kind_character,
-               "0");
-  cla_register("-w", "--wt", "weights for Maximum Entropy restraint, a list", cla_kind_character, "1.0");
-  cla_validate(kProgram);
-  refuse_stray_arguments(kProgram);
-  std::vector<std::int32_t> orders;
-  std::vector<float> weights;
-  std::vector<std::string> wtexts;
-  std::string error;
-  if (!parse_hmax_list(list_value("-h", "hmax"), orders, error)) refuse(error);
-  if (!parse_wt_list(list_value("-w", "wt"), weights, wtexts, error)) refuse(error);
+  const ScanOptions opt = read_scan_options(argc, argv);
+  const std::vector<std::int32_t>& orders = opt.orders;
+  const std::vector<float>& weights = opt.weights;
+  const std::vector<std::string>& wtexts = opt.wtexts;
 
   const std::int32_t top = *std::max_element(orders.begin(), orders.end());
   const std::int64_t n = coefficients_or_refuse(top);
@@ -72,7 +50,8 @@ int run_scan(int argc, char** argv) {
   const int wanted = threads_that_fit(
       default_thread_count(), [&](int t, int workers) { return scan_bytes(N, top, t, workers); }, avail);
   const int threads = start_workers(wanted);
-  check_memory_or_refuse("hmax " + std::to_string(top), scan_bytes(N, top, threads, started_workers()), avail);
+  check_memory_or_refuse("hmax " + std::to_string(top), scan_bytes(N, top, threads, started_workers()),
+                         avail);
 
   const std::size_t nv = static_cast<std::size_t>(n), nm = nv * nv, ns = static_cast<std::size_t>(N);
   double* first = obtain_array<double>(nv);

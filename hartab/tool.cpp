@@ -43,7 +43,8 @@ std::vector<Sample> read_samples_or_refuse() {
     ok = read_samples_from(STDIN_FILENO, reader);
   } catch (const std::bad_alloc&) {
     refuse("not enough memory to read the input: " + std::to_string(samples.size()) +
-           (samples.size() == 1 ? " sample" : " samples") + " read, up to line " + std::to_string(reader.line()));
+           (samples.size() == 1 ? " sample" : " samples") + " read, up to line " +
+           std::to_string(reader.line()));
   }
   if (!ok) refuse(std::string("cannot read standard input: ") + std::strerror(errno));
   if (reader.failed()) refuse(read_error_message(reader.error()));
@@ -73,7 +74,8 @@ void check_memory_or_refuse(const std::string& what, std::uint64_t bytes,
                             std::optional<std::uint64_t> available) {
   // A sum that saturated is no size: what it stands for cannot be stored
   // on any machine, whatever the limit.
-  if (bytes == ~std::uint64_t{0}) refuse(what + " needs more memory than any machine has (2^64 bytes or more)");
+  if (bytes == ~std::uint64_t{0})
+    refuse(what + " needs more memory than any machine has (2^64 bytes or more)");
   if (!available || bytes <= *available) return;
   auto mb = [](std::uint64_t b) {
     char buf[64];
@@ -112,7 +114,9 @@ void declare_order_and_weight() {
 void refuse_stray_arguments(std::string_view program) {
   const auto stray = cla::cla_free_arguments();
   if (!stray.empty()) {
-    refuse("unexpected argument \"" + escape_text(stray.front()) + "\" (see " + std::string(program) + " --help)", 6);
+    refuse("unexpected argument \"" + escape_text(stray.front()) + "\" (see " + std::string(program) +
+               " --help)",
+           6);
   }
 }
 

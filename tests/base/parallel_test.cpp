@@ -1,7 +1,6 @@
 #include "library/base/parallel.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -32,7 +31,8 @@ constexpr bool kAddressSanitizer = false;
 
 // The thread count a child with OMP_NUM_THREADS = value (none when null)
 // sees twice, on standard output, and what it wrote on standard error.
-zan::test::ChildResult count_in_child(const char* value, int cpus_allowed = 0, const char* program = nullptr) {
+zan::test::ChildResult count_in_child(const char* value, int cpus_allowed = 0,
+                                      const char* program = nullptr) {
   return zan::test::run_in_child([=] {
     if (program != nullptr) zan::set_program_name(program);
     if (value != nullptr) {

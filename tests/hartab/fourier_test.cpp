@@ -159,9 +159,9 @@ TEST(Basis, PhaseIsRoundedInItsStatedOrder) {
     std::uint32_t cos2, msin2;  // bits of dkadh and dkbdh
   };
   const Row rows[] = {
-      {0, 3, 37.5f, 37.5f, 0xbf43ef14u, 0xbfec835fu},      {1, 1, 37.5f, -63.3f, 0x3fe67b4au, 0x3f5ed69du},
-      {2, -1, 37.5f, 10.1f, 0x3f5930a7u, 0xbfe7d35cu},     {3, -2, -121.25f, 37.5f, 0x3ec7c5d0u, 0x3ffb14beu},
-      {4, 4, 37.5f, 123.456f, 0x3ef4ac90u, 0x3ff895b7u},   {1, 0, -121.25f, 37.5f, 0xbf84ce55u, 0x3fdadb80u},
+      {0, 3, 37.5f, 37.5f, 0xbf43ef14u, 0xbfec835fu},    {1, 1, 37.5f, -63.3f, 0x3fe67b4au, 0x3f5ed69du},
+      {2, -1, 37.5f, 10.1f, 0x3f5930a7u, 0xbfe7d35cu},   {3, -2, -121.25f, 37.5f, 0x3ec7c5d0u, 0x3ffb14beu},
+      {4, 4, 37.5f, 123.456f, 0x3ef4ac90u, 0x3ff895b7u}, {1, 0, -121.25f, 37.5f, 0xbf84ce55u, 0x3fdadb80u},
   };
   const int H = 4;
   auto bits = [](float f) {

@@ -2,8 +2,8 @@
 // and exit statuses.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,7 +167,8 @@ TEST(Hartab, ThreadCountDoesNotChangeTheOutput) {
   auto bad = run_hartab({"--hmax", "2", "--ccv"}, input, {"OMP_NUM_THREADS=lots"});
   EXPECT_EQ(bad.status, 0);
   EXPECT_EQ(bad.out, one.out);
-  EXPECT_EQ(bad.err.rfind("hartab: warning: OMP_NUM_THREADS=\"lots\" is not a positive integer; using ", 0), 0u)
+  EXPECT_EQ(bad.err.rfind("hartab: warning: OMP_NUM_THREADS=\"lots\" is not a positive integer; using ", 0),
+            0u)
       << bad.err;
   EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1);
 }
@@ -234,7 +235,8 @@ const std::string kOverflowing = "0 0 3e38\n10 20 3e38\n";  // a fit whose value
 // test helpers ignore SIGPIPE, and a program inherits that), after
 // `prepare` has set up the child's streams and limits.
 zan::test::ChildResult run_with_default_signals(const std::function<void()>& prepare,
-                                                const std::vector<std::string>& args, std::string_view input) {
+                                                const std::vector<std::string>& args,
+                                                std::string_view input) {
   return zan::test::run_in_child(
       [&] {
         signal(SIGPIPE, SIG_DFL);
@@ -300,7 +302,8 @@ TEST(Hartab, NegativeWeightIsRefusedBeforeAnyOutput) {
     auto r = run_hartab({"--hmax", "2", "--wt", wt}, kSamples);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string("hartab: wt must be 0 or more, not ") + (wt[1] == '1' ? "-1e-45" : wt) + "\n");
+    EXPECT_EQ(r.err,
+              std::string("hartab: wt must be 0 or more, not ") + (wt[1] == '1' ? "-1e-45" : wt) + "\n");
   }
   // Zero of either sign is the unrestrained fit.
   auto zero = run_hartab({"--hmax", "1", "--wt", "0"}, kSamples);
@@ -365,12 +368,18 @@ TEST(Hartab, MessagesStateTrueFigures) {
     std::string err;
   } cases[] = {
       // A size beyond 2^64 bytes is no figure to print.
-      {{"--hmax", "19483"}, kSamples, "hartab: hmax 19483 needs more memory than any machine has (2^64 bytes or more)\n"},
+      {{"--hmax", "19483"},
+       kSamples,
+       "hartab: hmax 19483 needs more memory than any machine has (2^64 bytes or more)\n"},
       // A number of the right form, out of the 4-byte range.
       {{}, "1 2 1e39\n", "hartab: read error on line 1: \"1e39\" is outside the 4-byte float range\n"},
-      {{}, "1 2 3\n4 5 -4e38\n", "hartab: read error on line 2: \"-4e38\" is outside the 4-byte float range\n"},
+      {{},
+       "1 2 3\n4 5 -4e38\n",
+       "hartab: read error on line 2: \"-4e38\" is outside the 4-byte float range\n"},
       // The caller's text is shown, never obeyed by a terminal.
-      {{"--hmax", "1", "\x1b[2J"}, kSamples, "hartab: unexpected argument \"\\x1b[2J\" (see hartab --help)\n"},
+      {{"--hmax", "1", "\x1b[2J"},
+       kSamples,
+       "hartab: unexpected argument \"\\x1b[2J\" (see hartab --help)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);

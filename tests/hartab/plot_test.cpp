@@ -198,12 +198,14 @@ TEST_F(HartabPlot, FileSizeLimitIsAFailedWrite) {
   // ulimit -f below the picture's size: a failed write naming the file,
   // not a death by SIGXFSZ.
   const std::string path = (dir_ / "map.png").string();
-  auto r = zan::test::run_in_child([&] {
-    signal(SIGXFSZ, SIG_DFL);
-    rlimit rl{1000, 1000};
-    setrlimit(RLIMIT_FSIZE, &rl);
-    zan::test::exec_program(ZAN_HARTAB_PLOT_PATH, {"--hmax", "1", "-p", path});
-  }, input_);
+  auto r = zan::test::run_in_child(
+      [&] {
+        signal(SIGXFSZ, SIG_DFL);
+        rlimit rl{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        zan::test::exec_program(ZAN_HARTAB_PLOT_PATH, {"--hmax", "1", "-p", path});
+      },
+      input_);
   EXPECT_FALSE(r.signaled);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("hartab-plot: cannot write " + path + ": ", 0), 0u) << r.err;

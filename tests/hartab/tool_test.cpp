@@ -48,8 +48,7 @@ TEST(MemoryCheck, ThreadsThatFit) {
       {8, 169, 7},           // one worker's stack less
       {8, 105, 1},           // only the main thread
       {8, 99, 1},            // not even that: left to the check
-      {1, 1000, 1},
-      {0, 1000, 1},
+      {1, 1000, 1},         {0, 1000, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wanted);
