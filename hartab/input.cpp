@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "library/base/escape.hpp"
 #include "library/base/numread.hpp"
@@ -32,11 +34,11 @@ enum State : int {
   kNoNumber,
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_sign(char c) { return c == '+' || c == '-'; }
-bool is_exponent(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_sign(char c) { return c == '+' || c == '-'; }
+constexpr bool is_exponent(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
 
-int next_state(int s, char c) {
+constexpr int state_after(int s, char c) {
   switch (s) {
     case kStart:
       if (is_sign(c)) return kSign;
@@ -67,6 +69,21 @@ int next_state(int s, char c) {
   }
 }
 
+// The states as a table, for the byte-by-byte loop.
+struct Transitions {
+  std::uint8_t next[kNoNumber + 1][256];
+  constexpr Transitions() : next{} {
+    for (int s = 0; s <= kNoNumber; ++s) {
+      for (int c = 0; c < 256; ++c) {
+        next[s][c] = static_cast<std::uint8_t>(state_after(s, static_cast<char>(c)));
+      }
+    }
+  }
+};
+constexpr Transitions kTransitions;
+
+inline int next_state(int s, char c) { return kTransitions.next[s][static_cast<unsigned char>(c)]; }
+
 bool complete(int s) { return s == kDigits || s == kFraction || s == kExponentDigits; }
 
 }  // namespace
@@ -78,11 +95,16 @@ bool may_begin_number(std::string_view prefix) {
 }
 
 bool SampleReader::feed(std::string_view piece) {
-  for (char c : piece) {
+  const char* p = piece.data();
+  const std::size_t n = piece.size();
+  std::size_t i = 0;
+  while (i < n) {
     if (failed_) return false;
+    const char c = p[i];
     if (!mark_done_) {
       // A mark only at the very start; bytes held while they match it are
       // read as text after all when the match breaks.
+      ++i;
       if (c == kMark[mark_]) {
         if (++mark_ == 3) mark_done_ = true;
         continue;
@@ -90,8 +112,36 @@ bool SampleReader::feed(std::string_view piece) {
       mark_done_ = true;
       for (int k = 0; k < mark_ && !failed_; ++k) take(kMark[k]);
       if (failed_) return false;
+      take(c);
+      continue;
     }
-    take(c);
+    // The two long runs, taken whole: the rest of a line being skipped
+    // (nothing in it counts, a carriage return included) and the bytes of
+    // an item that still follow the form of a number.
+    if (skipping_) {
+      const void* end = std::memchr(p + i, '\n', n - i);
+      cr_pending_ = false;
+      if (end == nullptr) return true;
+      i = static_cast<std::size_t>(static_cast<const char*>(end) - p);
+    } else if (in_item_ && !bad_item_ && !cr_pending_) {
+      std::size_t j = i;
+      int state = number_state_;
+      // A byte that ends an item (a blank, a comma, a line end, a carriage
+      // return) continues no number either: the run stops there too.
+      for (; j < n; ++j) {
+        const int next = next_state(state, p[j]);
+        if (next == kNoNumber) break;
+        state = next;
+      }
+      if (j > i) {
+        item_.append(p + i, j - i);
+        number_state_ = state;
+        i = j;
+        continue;
+      }
+    }
+    take(p[i]);
+    ++i;
   }
   return !failed_;
 }

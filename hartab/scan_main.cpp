@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hartab/plan.hpp"
 #include "hartab/progress.hpp"
 #include "hartab/scan.hpp"
 #include "hartab/tool.hpp"

@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -15,7 +14,6 @@
 #include "hartab/input.hpp"
 #include "library/base/escape.hpp"
 #include "library/base/output.hpp"
-#include "library/base/parallel.hpp"
 #include "library/base/process.hpp"
 
 namespace zan::hartab {
@@ -83,27 +81,6 @@ void check_memory_or_refuse(const std::string& what, std::uint64_t bytes,
     return std::string(buf);
   };
   refuse(what + " needs " + mb(bytes) + " of memory, but only " + mb(*available) + " are available");
-}
-
-int threads_that_fit(int wanted, const std::function<std::uint64_t(int threads, int workers)>& bytes,
-                     std::optional<std::uint64_t> available) {
-  int t = std::max(wanted, 1);
-  if (!available) return t;
-  // Workers once started stay: a count below them saves no stack.
-  const int started = started_workers();
-  auto need = [&](int threads) { return bytes(threads, std::max(started, threads - 1)); };
-  if (need(t) <= *available) return t;
-  // The need grows with the threads: the most that fit, by halving.
-  int lo = 1, hi = t;  // need(hi) does not fit
-  while (hi - lo > 1) {
-    const int mid = lo + (hi - lo) / 2;
-    if (need(mid) <= *available) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
 }
 
 void declare_order_and_weight() {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,15 +46,6 @@ std::int64_t coefficients_or_refuse(std::int32_t hmax);
 // needs more memory than any machine has (2^64 bytes or more)".
 void check_memory_or_refuse(const std::string& what, std::uint64_t bytes,
                             std::optional<std::uint64_t> available = available_memory());
-
-// The threads to start for a run whose memory on `threads` threads with
-// `workers` workers started is bytes(threads, workers): `wanted` when that
-// fits `available` (or nothing is known), else the most that fit, down to
-// one, so that a memory limit makes a run slower rather than refused.  One
-// thread that does not fit is left to check_memory_or_refuse.  Decided
-// before any worker starts, counting the stacks of those that would.
-int threads_that_fit(int wanted, const std::function<std::uint64_t(int threads, int workers)>& bytes,
-                     std::optional<std::uint64_t> available);
 
 // Registers --hmax (-h) and --wt (-w) as hartab declares them: one order,
 // one restraint weight.

@@ -74,6 +74,8 @@ TEST(SampleInput, ItemsThatAreNotNumbersAreReadErrors) {
     EXPECT_FALSE(read_samples(c.text, s, e));
     EXPECT_EQ(e.line, c.line);
     EXPECT_EQ(e.text, c.item);
+    // Only a number's form with a value beyond the range is out of range.
+    EXPECT_EQ(e.out_of_range, c.item == "1e39");
   }
 }
 

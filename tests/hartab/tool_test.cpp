@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hartab/plan.hpp"
 #include "library/base/process.hpp"
 #include "tests/support/child.hpp"
 
