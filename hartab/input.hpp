@@ -54,8 +54,10 @@ class SampleReader {
 
   bool failed() const { return failed_; }
   const ReadError& error() const { return error_; }
-  // The line being read (1-based), for a report made in the middle.
+  // The line being read (1-based) and the bytes of the item being read,
+  // for a report made in the middle.
   std::int64_t line() const { return line_; }
+  std::size_t item_bytes() const { return in_item_ ? item_.size() : 0; }
 
  private:
   enum class Kind { line_end, blank, comma, other };

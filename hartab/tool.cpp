@@ -40,9 +40,12 @@ std::vector<Sample> read_samples_or_refuse() {
   try {
     ok = read_samples_from(STDIN_FILENO, reader);
   } catch (const std::bad_alloc&) {
+    // An endless item (digits without end) is what filled the memory.
+    const std::size_t item = reader.item_bytes();
     refuse("not enough memory to read the input: " + std::to_string(samples.size()) +
            (samples.size() == 1 ? " sample" : " samples") + " read, up to line " +
-           std::to_string(reader.line()));
+           std::to_string(reader.line()) +
+           (item > 4096 ? " (an item of " + std::to_string(item) + " bytes and more)" : ""));
   }
   if (!ok) refuse(std::string("cannot read standard input: ") + std::strerror(errno));
   if (reader.failed()) refuse(read_error_message(reader.error()));

@@ -188,7 +188,15 @@ TEST(Hartab, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.signaled);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("hartab: not enough memory", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("hartab: not enough memory to read the input: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(" samples read, up to line "), std::string::npos) << r.err;
+  // An item that never ends (digits without end) is named as the cause.
+  auto endless = run_hartab_limited(40000, {}, "1 2 " + std::string(60'000'000, '1'));
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_EQ(endless.err.rfind(
+                "hartab: not enough memory to read the input: 0 samples read, up to line 1 (an item of ", 0),
+            0u)
+      << endless.err;
   // The arrays of order 22 (two of 32.8 MB) do not fit under 60 MB: the
   // memory check says so, from the limit, before anything is obtained.
   auto m = run_hartab_limited(60000, {"--hmax", "22"}, kSamples);
