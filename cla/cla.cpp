@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "library/base/escape.hpp"
 #include "library/base/format.hpp"
 #include "library/base/numread.hpp"
 #include "library/base/output.hpp"
@@ -92,7 +93,8 @@ std::size_t equals_position(std::string_view a) {
 }
 
 [[noreturn]] void not_correct_type(const Arg& value) {
-  cla_fatal(std::string("Input value not correct type: ") + value.str());
+  // The value is the caller's text: shown, never obeyed by a terminal.
+  cla_fatal(std::string("Input value not correct type: ") + escape_text(value.str()));
 }
 
 // Walks the command line setting aside keys and the values they consume;
@@ -344,7 +346,7 @@ void cla_show() {
     const std::optional<Arg> a = free_argument(i + 1);
     if (a) {
       cla_message("    present?: T");
-      if (e.kind != cla_kind_flag) show_field("       value: ", a->view());
+      if (e.kind != cla_kind_flag) show_field("       value: ", escape_text(a->view()));
     } else {
       cla_message("    present?: F");
     }

@@ -1,9 +1,11 @@
 #include "fuzz/harness.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "cla/cla.hpp"
 #include "library/base/output.hpp"
@@ -56,6 +58,33 @@ std::vector<std::string> split(std::string_view text, char sep) {
     parts.emplace_back(text.substr(b, e - b));
     b = e + 1;
   }
+}
+
+std::optional<float> plain_float(std::string_view t, bool* form) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (form != nullptr) *form = false;
+  std::size_t i = 0, digits = 0;
+  std::string c;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) c += t[i++];
+  for (; i < t.size() && digit(t[i]); ++i, ++digits) c += t[i];
+  if (i < t.size() && t[i] == '.') {
+    c += t[i++];
+    for (; i < t.size() && digit(t[i]); ++i, ++digits) c += t[i];
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
+    c += 'e';
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) c += t[i++];
+    std::size_t e = 0;
+    for (; i < t.size() && digit(t[i]); ++i, ++e) c += t[i];
+    if (e == 0) return std::nullopt;
+  }
+  if (i != t.size()) return std::nullopt;
+  if (form != nullptr) *form = true;
+  const float v = std::strtof(c.c_str(), nullptr);
+  if (std::isinf(v)) return std::nullopt;
+  return v;
 }
 
 std::uint8_t Bytes::byte() {

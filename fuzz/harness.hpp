@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,13 @@ class Bytes {
   const std::uint8_t* p_;
   std::size_t n_;
 };
+
+// The harnesses' own reading of a decimal float, apart from the number
+// reader they check: a sign, digits with an optional point, an optional
+// exponent after E or D, converted by the C library (correctly rounded);
+// none for any other text or a value beyond the 4-byte range.  `form` tells
+// whether the text had the form of a number at all.
+std::optional<float> plain_float(std::string_view text, bool* form = nullptr);
 
 using Harness = int (*)(const std::uint8_t*, std::size_t);
 

@@ -2,6 +2,7 @@
 """Writes the seed corpora fuzz/corpus/<surface>/ from the tests' fixtures
 and the example data.  Run from anywhere; it rewrites the seed files."""
 import os
+import random
 import struct
 
 root = os.path.dirname(os.path.abspath(__file__))
@@ -34,15 +35,13 @@ samples = ["10 20 1\n30 -40 2\n-50 60 3\n", "1 2 3\n4\t5\t6\n", "1,2,3\n4 , 5 ,6
            "1 2\r3\n", "1 2 3/\n", "\xef\xbb\xbf10 20 30\n", "1 2 1.5\x00\n", "1 2 " + "9" * 60 + "\n"]
 for start in range(0, 1200, 100):
     samples.append("".join(example[start:start + 12]))
-write("samples", samples)
+# The first byte sets the size of the pieces the reader is fed (byte + 1).
+write("samples", [chr((7 * k) % 256) + text for k, text in enumerate(samples)])
 
-argvs = [[], ["--hmax", "4"], ["-h", "1"], ["--hmax=4"], ["-w=0.5"], ["-w", "1.0", "-h", "1"],
-         ["--hmax", "1", "--ccv"], ["--ccv", "--start", "3"], ["--ccv", "-s", "9"], ["-h", "5"],
-         ["--help"], ["-?"], ["/?"], ["--usage"], ["--hmax", "-1"], ["--ccv", "--start", "0"],
-         ["--hmx", "20"], ["-c", "3"], ["-w", "2", "--help"], ["--hmax", "2.5"], ["-w", "1e39"],
-         ["--hmax"], ["--hmax", "100000"], ["-s", "-3"], ["--wt", "0"], ["-c", "-c"],
-         ["--start=2", "--ccv"], ["-w", "1d-3", "-h", "2"], ["--hmax", "1", "-h", "4"]]
-write("options", ["\0".join(a) for a in argvs])
+# The options harness builds its command lines from the bytes themselves
+# (program, tokens, keys, forms, value texts): fixed pseudo-random bytes.
+rng = random.Random(2024)
+write("options", [bytes([k % 3]) + bytes(rng.randrange(256) for _ in range(8 + 4 * k)) for k in range(30)])
 
 
 def clean_op(rows, t12):

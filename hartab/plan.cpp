@@ -121,4 +121,25 @@ FitPlan plan_fits(int hmax, std::int64_t N, std::int64_t fits, int threads, int 
   return p;
 }
 
+int threads_that_fit(int wanted, const std::function<std::uint64_t(int threads, int workers)>& bytes,
+                     std::optional<std::uint64_t> available) {
+  int t = std::max(wanted, 1);
+  if (!available) return t;
+  // Workers once started stay: a count below them saves no stack.
+  const int started = started_workers();
+  auto need = [&](int threads) { return bytes(threads, std::max(started, threads - 1)); };
+  if (need(t) <= *available) return t;
+  // The need grows with the threads: the most that fit, by halving.
+  int lo = 1, hi = t;  // need(hi) does not fit
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    if (need(mid) <= *available) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
 }  // namespace zan::hartab

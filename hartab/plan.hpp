@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace zan::hartab {
@@ -44,6 +45,15 @@ std::uint64_t run_bytes(int hmax, std::int64_t fits, const FitPlan& plan, int wo
 // run_bytes with fits = 0 is this and the equations hartab keeps beside the
 // matrix it inverts.
 std::uint64_t full_fit_bytes(int hmax, int build_threads, int solve_threads, int workers);
+
+// The threads to start for a run whose memory on `threads` threads with
+// `workers` workers started is bytes(threads, workers): `wanted` when that
+// fits `available` (or nothing is known), else the most that fit, down to
+// one, so that a memory limit makes a run slower rather than refused.  One
+// thread that does not fit is left to the memory check (tool.hpp).  Decided
+// before any worker starts, counting the stacks of those that would.
+int threads_that_fit(int wanted, const std::function<std::uint64_t(int threads, int workers)>& bytes,
+                     std::optional<std::uint64_t> available);
 
 // Threads that pay inside one fit of order n: the elimination's panels and
 // row ranges must stay large against the cost of a barrier.

@@ -261,6 +261,7 @@ int run_plot(int argc, char** argv) {
   if (path.empty()) refuse("no picture file given (-p FILE)");
   if (path.size() >= 80) refuse("the picture file name is 80 characters or more; give at most 79");
   check_order(hmax);
+  check_weight(wt);
   const std::int64_t n = coefficients_or_refuse(hmax);
   const std::vector<Sample> samples = read_samples_or_refuse();
   // The workers start before anything is obtained, and the check counts

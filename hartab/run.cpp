@@ -26,13 +26,7 @@ namespace {
 constexpr int kRefused = 1;     // nothing written: bad option, input or memory
 constexpr int kUnwritable = 3;  // written, but holding values a table cannot
 
-struct Options {
-  std::int32_t hmax = 0;
-  float wt = 1.0f;
-  std::int32_t start = 1;
-  std::int32_t count = 0;  // 0: leave out every sample from start on
-  bool ccv = false;
-};
+using Options = HartabOptions;
 
 Options read_options(int argc, char** argv) {
   using namespace zan::cla;
@@ -55,6 +49,7 @@ Options read_options(int argc, char** argv) {
   cla_get_flag("-c", o.ccv);
   refuse_stray_arguments("hartab");
   check_order(o.hmax);
+  check_weight(o.wt);
   if (o.ccv && o.start < 1) {
     refuse("start must be 1 or more with --ccv, not " + std::to_string(o.start));
   }
@@ -65,14 +60,18 @@ Options read_options(int argc, char** argv) {
     cla_get_int_i4("-n", o.count);
     if (o.count < 1) refuse("count must be 1 or more with --ccv, not " + std::to_string(o.count));
   }
+  // A start without --ccv has nothing to start: most likely a forgotten
+  // --ccv, so the plain fit runs but says so.
+  if (!o.ccv && cla_key_present("-s"))
+    err_line(message_prefix() + "warning: --start is ignored without --ccv");
   return o;
 }
 
 }  // namespace
 
-void check_options(int argc, char** argv) {
+HartabOptions check_options(int argc, char** argv) {
   set_program_name("hartab");
-  (void)read_options(argc, argv);
+  return read_options(argc, argv);
 }
 
 int run(int argc, char** argv) {
@@ -94,13 +93,18 @@ int run(int argc, char** argv) {
       opt.count > 0 ? std::min<std::int64_t>(N, std::int64_t{opt.start} + opt.count - 1) : N;
   const FitRange range{opt.start, opt.ccv ? last : opt.start - 1};
 
-  // The workers start before anything is written, and the plan counts only
-  // those that did.
-  const int threads = start_workers(default_thread_count());
+  // What the machine can give, before any worker's stack is taken from it:
+  // the plan counts the stacks.  A limit that does not fit every thread
+  // runs on as many as fit.  The workers start before anything is written,
+  // and the plan counts only those that did.
   const auto avail = available_memory();
   // With --ccv the full fit is one more fit of the queue.
-  const FitPlan plan =
-      plan_fits(opt.hmax, N, range.count() + (opt.ccv ? 1 : 0), threads, started_workers(), avail);
+  const std::int64_t fits = range.count() + (opt.ccv ? 1 : 0);
+  const int wanted = threads_that_fit(
+      default_thread_count(),
+      [&](int t, int workers) { return plan_fits(opt.hmax, N, fits, t, workers, avail).bytes; }, avail);
+  const int threads = start_workers(wanted);
+  const FitPlan plan = plan_fits(opt.hmax, N, fits, threads, started_workers(), avail);
   check_memory_or_refuse("hmax " + std::to_string(opt.hmax) + (opt.ccv ? " with --ccv" : ""), plan.bytes,
                          avail);
 
@@ -185,6 +189,8 @@ int run(int argc, char** argv) {
   release_memory(first);
   release_memory(answer);
 
+  // A lost output is the failure to report, whatever it held.
+  if (!o.flush()) terminate_process(kRefused);
   if (lists.bad_values() > 0) {
     std::string where = lists.first_bad_list() == 0
                             ? std::string("the full fit")

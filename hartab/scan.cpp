@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cla/cla.hpp"
 #include "hartab/tool.hpp"
+#include "library/base/fixed_text.hpp"
 #include "library/base/numread.hpp"
 #include "library/base/parallel.hpp"
 #include "library/base/process.hpp"
@@ -39,7 +41,37 @@ void basis(const Sample& s, int hmax, std::int64_t n, double* psi) {
   }
 }
 
+// A list as the registry holds it; one of 80 characters may have been cut.
+std::string list_value(std::string_view key, std::string_view name) {
+  FixedText<80> value;
+  cla::cla_get_char(key, value);
+  std::string text(value.trimmed());
+  if (text.size() >= 80) {
+    refuse(std::string(name) + " list is 80 characters or more; give at most 79");
+  }
+  return text;
+}
+
 }  // namespace
+
+ScanOptions read_scan_options(int argc, char** argv) {
+  constexpr std::string_view program = "hartab-scan";
+  using namespace zan::cla;
+  cla_set_command_line(argc, argv);
+  cla_init();
+  cla_register("-h", "--hmax", "maximal Fourier coefficient indices, a range or list", cla_kind_character,
+               "0");
+  cla_register("-w", "--wt", "weights for Maximum Entropy restraint, a list", cla_kind_character, "1.0");
+  declare_version();
+  cla_validate(program);
+  answer_version(program);
+  refuse_stray_arguments(program);
+  ScanOptions o;
+  std::string error;
+  if (!parse_hmax_list(list_value("-h", "hmax"), o.orders, error)) refuse(error);
+  if (!parse_wt_list(list_value("-w", "wt"), o.weights, o.wtexts, error)) refuse(error);
+  return o;
+}
 
 bool parse_hmax_list(std::string_view text, std::vector<std::int32_t>& orders, std::string& error) {
   orders.clear();
@@ -171,13 +203,25 @@ bool loo_residuals(std::int64_t nsamples, const Sample* atable, int hmax, float 
 }
 
 std::uint64_t scan_bytes(std::int64_t nsamples, int hmax, int threads, int workers) {
-  const std::uint64_t n =
-      (2 * static_cast<std::uint64_t>(hmax) + 1) * (2 * static_cast<std::uint64_t>(hmax) + 1);
+  // Saturates at 2^64 - 1, which the memory check refuses as such.
+  constexpr std::uint64_t kSaturated = ~std::uint64_t{0};
+  auto add = [](std::uint64_t a, std::uint64_t b) {
+    std::uint64_t r;
+    return __builtin_add_overflow(a, b, &r) ? kSaturated : r;
+  };
+  auto mul = [](std::uint64_t a, std::uint64_t b) {
+    std::uint64_t r;
+    return __builtin_mul_overflow(a, b, &r) ? kSaturated : r;
+  };
+  const std::uint64_t side = 2 * static_cast<std::uint64_t>(hmax) + 1;
+  const std::uint64_t n = mul(side, side);
   const std::uint64_t t = static_cast<std::uint64_t>(std::max(threads, 1));
   // first, second0, work, the coefficients, each thread's psi and z, and
   // both residuals of every sample.
-  return 8 * (2 * n * n + 2 * n + 2 * t * n + 2 * static_cast<std::uint64_t>(nsamples)) +
-         calc_derivatives_work_bytes(hmax, threads) + static_cast<std::uint64_t>(workers) * kWorkerStackBytes;
+  const std::uint64_t values = add(add(add(mul(2, mul(n, n)), mul(2, n)), mul(mul(2, t), n)),
+                                   mul(2, static_cast<std::uint64_t>(nsamples)));
+  return add(add(mul(8, values), calc_derivatives_work_bytes(hmax, threads)),
+             mul(static_cast<std::uint64_t>(workers), kWorkerStackBytes));
 }
 
 LooSummary summarize(std::int64_t nsamples, const double* fit, const double* loo) {

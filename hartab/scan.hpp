@@ -15,6 +15,18 @@
 
 namespace zan::hartab {
 
+// hartab-scan's options as read: the orders and the weights listed, with
+// each weight's text as given.
+struct ScanOptions {
+  std::vector<std::int32_t> orders;
+  std::vector<float> weights;
+  std::vector<std::string> wtexts;
+};
+
+// Declares hartab-scan's options (--hmax and --wt as lists), reads and
+// checks them; a bad command line ends the process as the program does.
+ScanOptions read_scan_options(int argc, char** argv);
+
 // The orders of a list such as "1-12" or "0,2,4-6"; false with `error`
 // naming the item when one is empty, no whole number, negative, a range
 // that runs backwards, repeated, or too large to be stored at all.

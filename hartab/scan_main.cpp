@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cla/cla.hpp"
+#include "hartab/plan.hpp"
 #include "hartab/progress.hpp"
 #include "hartab/scan.hpp"
 #include "hartab/tool.hpp"
@@ -22,17 +22,6 @@ using namespace zan::hartab;
 
 constexpr std::string_view kProgram = "hartab-scan";
 
-// A list as the registry holds it; one of 80 characters may have been cut.
-std::string list_value(std::string_view key, std::string_view name) {
-  FixedText<80> value;
-  cla::cla_get_char(key, value);
-  std::string text(value.trimmed());
-  if (text.size() >= 80) {
-    refuse(std::string(name) + " list is 80 characters or more; give at most 79");
-  }
-  return text;
-}
-
 void put_row(std::string& s, std::int32_t hmax, const std::string& wt, const LooSummary& r) {
   s.clear();
   put_i(s, hmax, 6);
@@ -46,31 +35,24 @@ void put_row(std::string& s, std::int32_t hmax, const std::string& wt, const Loo
 
 int run_scan(int argc, char** argv) {
   start_program(kProgram);
-  using namespace zan::cla;
-  cla_set_command_line(argc, argv);
-  cla_init();
-  cla_register("-h", "--hmax", "maximal Fourier coefficient indices, a range or list", cla_kind_character,
-               "0");
-  cla_register("-w", "--wt", "weights for Maximum Entropy restraint, a list", cla_kind_character, "1.0");
-  declare_version();
-  cla_validate(kProgram);
-  answer_version(kProgram);
-  refuse_stray_arguments(kProgram);
-  std::vector<std::int32_t> orders;
-  std::vector<float> weights;
-  std::vector<std::string> wtexts;
-  std::string error;
-  if (!parse_hmax_list(list_value("-h", "hmax"), orders, error)) refuse(error);
-  if (!parse_wt_list(list_value("-w", "wt"), weights, wtexts, error)) refuse(error);
+  const ScanOptions opt = read_scan_options(argc, argv);
+  const std::vector<std::int32_t>& orders = opt.orders;
+  const std::vector<float>& weights = opt.weights;
+  const std::vector<std::string>& wtexts = opt.wtexts;
 
   const std::int32_t top = *std::max_element(orders.begin(), orders.end());
   const std::int64_t n = coefficients_or_refuse(top);
   const std::vector<Sample> samples = read_samples_or_refuse();
   const std::int64_t N = static_cast<std::int64_t>(samples.size());
-  // The workers start before anything is obtained, and the check counts
-  // those that did, as hartab's does.
-  const int threads = start_workers(default_thread_count());
-  check_memory_or_refuse("hmax " + std::to_string(top), scan_bytes(N, top, threads, started_workers()));
+  // As hartab: the threads that fit the memory, counted before their
+  // stacks are taken; the workers start before anything is obtained, and
+  // the check counts those that did.
+  const auto avail = available_memory();
+  const int wanted = threads_that_fit(
+      default_thread_count(), [&](int t, int workers) { return scan_bytes(N, top, t, workers); }, avail);
+  const int threads = start_workers(wanted);
+  check_memory_or_refuse("hmax " + std::to_string(top), scan_bytes(N, top, threads, started_workers()),
+                         avail);
 
   const std::size_t nv = static_cast<std::size_t>(n), nm = nv * nv, ns = static_cast<std::size_t>(N);
   double* first = obtain_array<double>(nv);
@@ -132,6 +114,13 @@ int run_scan(int argc, char** argv) {
   release_memory(work);
   release_memory(second0);
   release_memory(first);
+  // No pair to recommend is no answer: the table was written, but says
+  // nothing usable (as hartab's 3 for values a table cannot hold).  A lost
+  // output is the failure to report first.
+  if (best_h < 0) {
+    if (!o.flush()) terminate_process(1);
+    terminate_process(3);
+  }
   terminate_process(0);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -24,6 +25,9 @@ namespace zan::hartab {
 void start_program(std::string_view name) {
   set_program_name(name);
   signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) is a failed write like a full disk: the
+  // writer names the file instead of the process dying without a word.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void refuse(const std::string& message, int status) {
@@ -34,47 +38,37 @@ void refuse(const std::string& message, int status) {
 namespace {
 
 // One warning, for the first line that looks written with decimal commas.
-void warn_decimal_comma(std::string_view text) {
-  std::int64_t number = 1;
-  for (std::size_t b = 0; b < text.size(); ++number) {
-    const std::size_t e = std::min(text.find('\n', b), text.size());
-    const std::string_view line = text.substr(b, e - b);
-    if (decimal_comma_line(line)) {
-      constexpr std::size_t shown = 40;
-      std::string m = "warning: line " + std::to_string(number) + " (\"" + escape_text(line.substr(0, shown)) +
-                      (line.size() > shown ? "\xe2\x80\xa6" : "") +
-                      "\") has a comma between two digits: commas separate numbers, they are no decimal point";
-      err_line(message_prefix() + m);
-      return;
-    }
-    b = e + 1;
-  }
+void warn_decimal_comma(const DecimalCommaWatch& w) {
+  if (w.line() == 0) return;
+  constexpr std::size_t shown = 40;
+  const std::string_view line = w.start();
+  err_line(message_prefix() + "warning: line " + std::to_string(w.line()) + " (\"" +
+           escape_text(line.substr(0, shown)) + (line.size() > shown ? "\xe2\x80\xa6" : "") +
+           "\") has a comma between two digits: commas separate numbers, they are no decimal point");
 }
 
 }  // namespace
 
 std::vector<Sample> read_samples_or_refuse() {
   note_terminal_input();
-  std::string text;
   std::vector<Sample> samples;
-  ReadError error;
+  SampleReader reader(samples);
   bool ok = false;
-  // Both the text and the samples grow with the input: a limit on the
-  // process's memory shows here first.
+  // The samples grow with the input (the text itself is not kept): a limit
+  // on the process's memory shows here first.
   try {
-    if (!read_all(STDIN_FILENO, text)) {
-      refuse(std::string("cannot read standard input: ") + std::strerror(errno));
-    }
+    ok = read_samples_from(STDIN_FILENO, reader);
   } catch (const std::bad_alloc&) {
-    refuse("not enough memory to read the input (" + std::to_string(text.size()) + " bytes read)");
+    // An endless item (digits without end) is what filled the memory.
+    const std::size_t item = reader.item_bytes();
+    refuse("not enough memory to read the input: " + std::to_string(samples.size()) +
+           (samples.size() == 1 ? " sample" : " samples") + " read, up to line " +
+           std::to_string(reader.line()) +
+           (item > 4096 ? " (an item of " + std::to_string(item) + " bytes and more)" : ""));
   }
-  try {
-    ok = read_samples(text, samples, error);
-  } catch (const std::bad_alloc&) {
-    refuse("not enough memory for " + std::to_string(samples.size()) + " samples and more");
-  }
-  if (!ok) refuse(read_error_message(error));
-  warn_decimal_comma(text);
+  if (!ok) refuse(std::string("cannot read standard input: ") + std::strerror(errno));
+  if (reader.failed()) refuse(read_error_message(reader.error()));
+  warn_decimal_comma(reader.commas());
   if (samples.empty()) refuse("no complete sample (three numbers) in the input");
   return samples;
 }
@@ -99,6 +93,10 @@ std::int64_t coefficients_or_refuse(std::int32_t hmax) {
 
 void check_memory_or_refuse(const std::string& what, std::uint64_t bytes,
                             std::optional<std::uint64_t> available) {
+  // A sum that saturated is no size: what it stands for cannot be stored
+  // on any machine, whatever the limit.
+  if (bytes == ~std::uint64_t{0})
+    refuse(what + " needs more memory than any machine has (2^64 bytes or more)");
   if (!available || bytes <= *available) return;
   auto mb = [](std::uint64_t b) {
     char buf[64];
@@ -117,7 +115,9 @@ void refuse_stray_arguments(std::string_view program) {
   const auto stray = cla::cla_free_arguments();
   if (!stray.empty()) {
     if (auto hint = stray_file_hint(program, stray.front())) err_line(message_prefix() + *hint);
-    refuse("unexpected argument \"" + stray.front() + "\" (see " + std::string(program) + " --help)", 6);
+    refuse("unexpected argument \"" + escape_text(stray.front()) + "\" (see " + std::string(program) +
+               " --help)",
+           6);
   }
 }
 
@@ -243,6 +243,17 @@ template std::string option_value_note<std::int32_t>(std::string_view, std::stri
 template std::string option_value_note<float>(std::string_view, std::string_view);
 template void check_option_value<std::int32_t>(std::string_view);
 template void check_option_value<float>(std::string_view);
+
+void check_weight(float wt) {
+  // -0 compares equal to 0 and stays allowed; NaN cannot come from the
+  // registry's reader.
+  if (wt < 0.0f) {
+    // The shortest text that reads back as the same 4-byte value.
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, wt);
+    refuse("wt must be 0 or more, not " + std::string(text, r.ptr));
+  }
+}
 
 int run_guarded(int (*body)(int, char**), int argc, char** argv) {
   try {

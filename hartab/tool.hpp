@@ -16,17 +16,18 @@
 namespace zan::hartab {
 
 // What every program does first: names itself (set_program_name) and takes
-// a closed pipe on its output for a write error to report, not a silent
-// death (SIGPIPE ignored).
+// a closed pipe or a file-size limit on its output for a write error to
+// report, not a silent death (SIGPIPE and SIGXFSZ ignored).
 void start_program(std::string_view name);
 
 // "<program>: <message>" on standard error (the name set with
 // set_program_name), then the end with `status`.
 [[noreturn]] void refuse(const std::string& message, int status = 1);
 
-// The samples of standard input.  A read error, an item that is not a
-// number (echoed as read_error_message shows it), no complete sample, or
-// memory that runs out while the text or the samples grow is refused.
+// The samples of standard input, read as they arrive (a non-blocking
+// descriptor is waited on).  A read error, an item that is not a number
+// (echoed as read_error_message shows it), no complete sample, or memory
+// that runs out while the samples grow is refused.
 std::vector<Sample> read_samples_or_refuse();
 
 // Whether the normal matrix of order hmax (0 or more) can be stored at all.
@@ -40,7 +41,9 @@ std::int64_t coefficients_or_refuse(std::int32_t hmax);
 
 // Refuses "<what> needs X MB of memory, but only Y MB are available" when
 // `available` (what the machine can give, see available_memory) is known
-// and less than `bytes`.
+// and less than `bytes`; exactly `available` bytes fit.  A saturated
+// `bytes` (2^64 - 1, see run_bytes) is refused, limit or none, as "<what>
+// needs more memory than any machine has (2^64 bytes or more)".
 void check_memory_or_refuse(const std::string& what, std::uint64_t bytes,
                             std::optional<std::uint64_t> available = available_memory());
 
@@ -54,6 +57,10 @@ void declare_order_and_weight();
 void refuse_stray_arguments(std::string_view program);
 // Refuses "hmax must be 0 or more, not H" for a negative order.
 void check_order(std::int32_t hmax);
+// Refuses "wt must be 0 or more, not W" for a negative weight, which would
+// reward high frequencies instead of damping them (and can make the normal
+// matrix indefinite); 0 and -0 are the unrestrained fit.
+void check_weight(float wt);
 
 // -V/--version, a flag: registered after a program's other options, so that
 // the usage text lists it last.

@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "library/base/escape.hpp"
 #include "library/base/numread.hpp"
 #include "library/base/output.hpp"
+#include "library/base/process.hpp"
 
 namespace zan {
 
@@ -163,7 +165,11 @@ int default_thread_count() {
   if (r.status == ReadStatus::value && r.value >= 1)
     return static_cast<int>(std::min<std::int64_t>(r.value, cpus));
   if (!warned_thread_count.exchange(true)) {
-    err_line("warning: OMP_NUM_THREADS=\"" + std::string(env) + "\" is not a positive integer; using " +
+    // Under the program's name; a library caller that set none gets the
+    // bare warning rather than the "error: " of a nameless refusal.
+    std::string prefix = message_prefix();
+    if (prefix == "error: ") prefix.clear();
+    err_line(prefix + "warning: OMP_NUM_THREADS=\"" + escape_text(env) + "\" is not a positive integer; using " +
              std::to_string(cpus) + (cpus == 1 ? " thread" : " threads"));
   }
   return cpus;

@@ -1,7 +1,6 @@
 #include "library/base/parallel.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -32,8 +31,10 @@ constexpr bool kAddressSanitizer = false;
 
 // The thread count a child with OMP_NUM_THREADS = value (none when null)
 // sees twice, on standard output, and what it wrote on standard error.
-zan::test::ChildResult count_in_child(const char* value, int cpus_allowed = 0) {
+zan::test::ChildResult count_in_child(const char* value, int cpus_allowed = 0,
+                                      const char* program = nullptr) {
   return zan::test::run_in_child([=] {
+    if (program != nullptr) zan::set_program_name(program);
     if (value != nullptr) {
       setenv("OMP_NUM_THREADS", value, 1);
     } else {
@@ -85,6 +86,12 @@ TEST(ThreadCount, BadValueWarnsOnceAndUsesTheDefault) {
     EXPECT_EQ(r.err, "warning: OMP_NUM_THREADS=\"" + std::string(value) +
                          "\" is not a positive integer; using " + all + unit + "\n");
   }
+  // Under the program's name, and a value from the environment is shown,
+  // not obeyed: an escape sequence cannot reach the terminal.
+  auto named = count_in_child("\x1b[2J\r7", 0, "hartab");
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.err, "hartab: warning: OMP_NUM_THREADS=\"\\x1b[2J\\r7\" is not a positive integer; using " +
+                           all + unit + "\n");
 }
 
 TEST(Pool, WorkersAreStartedOnceAndReused) {

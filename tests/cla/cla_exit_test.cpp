@@ -249,5 +249,19 @@ TEST(ClaExit, ValueNotOfTheWantedType) {
   }
 }
 
+TEST(ClaExit, ValueIsShownEscaped) {
+  // The caller's value with a terminal's control bytes: shown as \xHH,
+  // the rest of its 80 characters as they are.
+  const std::string value = "1\x1b[2J\r";
+  const test::ChildResult r = test::run_in_child([&] {
+    register_tool_options();
+    cla_set_arguments({"--hmax", value});
+    std::int32_t h = 0;
+    cla_get_int_i4("--hmax", h);
+  });
+  EXPECT_EQ(r.status, 6);
+  EXPECT_EQ(r.err, " Input value not correct type: 1\\x1b[2J\\r" + std::string(80 - value.size(), ' ') + "\n");
+}
+
 }  // namespace
 }  // namespace zan::cla

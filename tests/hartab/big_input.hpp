@@ -5,12 +5,12 @@
 
 namespace zan::test {
 
-// 10^6 samples, 27 MB of text: under a 40 MB address-space limit the text
-// outgrows what is left while it is read.
-inline std::string million_samples() {
+// 4 x 10^6 samples (48 MB as 4-byte values, 24 MB of text): under a 40 MB
+// address-space limit the samples outgrow what is left while they are read.
+inline std::string samples_beyond_40mb() {
   std::string big;
-  big.reserve(27'000'000);
-  for (int i = 0; i < 1'000'000; ++i) big += "123.456 -98.765 1.2345678\n";
+  big.reserve(24'000'000);
+  for (int i = 0; i < 4'000'000; ++i) big += "1 2 3\n";
   return big;
 }
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <ostream>
 #include <random>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "tests/hartab/literal_reference.hpp"
+#include "tests/support/child.hpp"
 
 namespace zan::hartab {
 namespace {
@@ -141,6 +146,60 @@ TEST(Basis, ValuesOfTheSeries) {
   }
   const float angles[2] = {77.0f, -13.0f};
   EXPECT_EQ(dkadh(2, 5, 1, angles), 2.0f);
+}
+
+// The order of rounding in the phase: t = h a, then t = k b + t, then
+// x = (2 pi t) / 360 with 2 pi a 4-byte constant, the multiplication first.
+// The bits here are 2 cos x and -2 sin x of that x; each case is one where
+// 2 pi (t / 360) rounds to another x and gives other bits, so a change of
+// that order shows.
+TEST(Basis, PhaseIsRoundedInItsStatedOrder) {
+  struct Row {
+    int h, k;
+    float a, b;
+    std::uint32_t cos2, msin2;  // bits of dkadh and dkbdh
+  };
+  const Row rows[] = {
+      {0, 3, 37.5f, 37.5f, 0xbf43ef14u, 0xbfec835fu},    {1, 1, 37.5f, -63.3f, 0x3fe67b4au, 0x3f5ed69du},
+      {2, -1, 37.5f, 10.1f, 0x3f5930a7u, 0xbfe7d35cu},   {3, -2, -121.25f, 37.5f, 0x3ec7c5d0u, 0x3ffb14beu},
+      {4, 4, 37.5f, 123.456f, 0x3ef4ac90u, 0x3ff895b7u}, {1, 0, -121.25f, 37.5f, 0xbf84ce55u, 0x3fdadb80u},
+  };
+  const int H = 4;
+  auto bits = [](float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+  };
+  for (const Row& r : rows) {
+    // The cosine number of (h, k) in the map of order 4.
+    const int j = r.h == 0 ? 2 * r.k : 2 * H + 2 + (r.h - 1) * (4 * H + 2) + 2 * (r.k + H);
+    ASSERT_EQ(index2h(H, j), r.h);
+    ASSERT_EQ(index2k(H, j), r.k);
+    SCOPED_TRACE(testing::Message() << "(" << r.h << ", " << r.k << ") at " << r.a << " " << r.b);
+    const float angles[2] = {r.a, r.b};
+    EXPECT_EQ(bits(dkadh(2, H, j, angles)), r.cos2);
+    EXPECT_EQ(bits(dkbdh(2, H, j, angles)), r.msin2);
+    // The fixture's own check: the other order gives other bits here.
+    volatile float t = static_cast<float>(r.h) * r.a;
+    t = static_cast<float>(r.k) * r.b + t;
+    const float other = 6.2831855f * (t / 360.0f);
+    const float c = std::cos(other);
+    EXPECT_NE(bits(c + c), r.cos2);
+  }
+}
+
+// The whole output of order 4 on the shipped example, as checked in: a
+// change in the basis, the sums or the solution that the tests built on the
+// program's own routines would follow shows here.
+TEST(Basis, ExampleOutputOfOrderFour) {
+  std::ifstream in(test::source_path("examples/torsion_map.dat"), std::ios::binary);
+  std::ifstream want_file(test::source_path("tests/hartab/expected/torsion_map_hmax4.out"), std::ios::binary);
+  ASSERT_TRUE(in && want_file);
+  const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string want((std::istreambuf_iterator<char>(want_file)), std::istreambuf_iterator<char>());
+  const auto r = test::run_hartab({"--hmax", "4"}, input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, want);
 }
 
 struct BuildCase {

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "library/base/numread.hpp"
 
 namespace {
 
 using zan::hartab::read_samples;
 using zan::hartab::ReadError;
 using zan::hartab::Sample;
+using zan::hartab::SampleReader;
 
 std::vector<float> flat(const std::vector<Sample>& s) {
   std::vector<float> v;
@@ -70,6 +74,8 @@ TEST(SampleInput, ItemsThatAreNotNumbersAreReadErrors) {
     EXPECT_FALSE(read_samples(c.text, s, e));
     EXPECT_EQ(e.line, c.line);
     EXPECT_EQ(e.text, c.item);
+    // Only a number's form with a value beyond the range is out of range.
+    EXPECT_EQ(e.out_of_range, c.item == "1e39");
   }
 }
 
@@ -96,6 +102,113 @@ TEST(SampleInput, ReadErrorEchoesAShortPrintableItem) {
     e.line = c.line;
     e.text = c.item;
     EXPECT_EQ(read_error_message(e), c.want);
+  }
+}
+
+TEST(SampleInput, NumbersOutOfRangeAreSaidToBe) {
+  using zan::hartab::read_error_message;
+  struct Case {
+    std::string text;
+    bool out_of_range;
+    std::string want;
+  } cases[] = {
+      {"1 2 1e39\n", true, "read error on line 1: \"1e39\" is outside the 4-byte float range"},
+      {"1 2 -3.5e38\n", true, "read error on line 1: \"-3.5e38\" is outside the 4-byte float range"},
+      {"1 2 1d99x\n", false, "read error on line 1: \"1d99x\" is not a number"},
+      {"1 2 1e\n", false, "read error on line 1: \"1e\" is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<Sample> s;
+    ReadError e;
+    ASSERT_FALSE(read_samples(c.text, s, e));
+    EXPECT_EQ(e.out_of_range, c.out_of_range);
+    EXPECT_EQ(read_error_message(e), c.want);
+  }
+  // Values that round to zero or a subnormal are numbers.
+  std::vector<Sample> s;
+  ReadError e;
+  ASSERT_TRUE(read_samples("1e-50 -1e-40 3.4e38\n", s, e));
+  EXPECT_EQ(flat(s), (std::vector<float>{0.0f, -1e-40f, 3.4e38f}));
+}
+
+// The whole text fed in pieces of `size` bytes.
+bool read_in_pieces(std::string_view text, std::size_t size, std::vector<Sample>& samples, ReadError& error) {
+  SampleReader reader(samples);
+  bool ok = true;
+  for (std::size_t b = 0; ok && b < text.size(); b += size) ok = reader.feed(text.substr(b, size));
+  if (ok) ok = reader.finish();
+  if (!ok) error = reader.error();
+  return ok;
+}
+
+TEST(SampleInput, PiecesCutAnywhereReadAsTheWhole) {
+  // Every place where a cut could change the reading: inside the mark,
+  // between a carriage return and its line end, inside items, around
+  // commas, a final item at the very end.
+  const std::string texts[] = {
+      "\xef\xbb\xbf" "10 20 30\r\n-1.5e1,2.5D-1 , 3.\r\n\r\n7\n8 9 junk\r\n1 2 3\r",
+      "\xef\xbb" "1 2 3\n",
+      "\xef\xbb",
+      "1 2\r\r\n3\n",
+      "1 2 3\n4 5 6 7 8\n9,10,\n11\n12",
+      "1 2 3\n4 5 x\n",
+      "1,,3\n",
+      "1 2 " + std::string(100, '5') + "x\n",
+      "1 2 3\n\n 4e38 5 6\n",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::vector<Sample> whole;
+    ReadError whole_error;
+    const bool whole_ok = read_samples(text, whole, whole_error);
+    for (std::size_t size = 1; size <= text.size(); ++size) {
+      SCOPED_TRACE(size);
+      std::vector<Sample> s;
+      ReadError e;
+      ASSERT_EQ(read_in_pieces(text, size, s, e), whole_ok);
+      EXPECT_EQ(flat(s), flat(whole));
+      EXPECT_EQ(e.line, whole_ok ? 0 : whole_error.line);
+      EXPECT_EQ(e.text, whole_ok ? "" : whole_error.text);
+    }
+  }
+}
+
+TEST(SampleInput, ReadStopsWhereNoNumberCanFollow) {
+  // The reader takes no more than the item's echo after a byte that no
+  // number continues with: the rest of an endless input is never asked for.
+  std::vector<Sample> s;
+  SampleReader reader(s);
+  EXPECT_TRUE(reader.feed("1 2 3\n4 5 6"));
+  EXPECT_FALSE(reader.feed(std::string(41, '\0')));
+  ASSERT_TRUE(reader.failed());
+  EXPECT_EQ(reader.error().line, 2);
+  EXPECT_EQ(reader.error().text, "6" + std::string(40, '\0'));
+  EXPECT_EQ(flat(s), (std::vector<float>{1, 2, 3}));
+  // A long item of digits is still a number (the form goes on).
+  std::vector<Sample> t;
+  ReadError e;
+  ASSERT_TRUE(read_samples("1 2 " + std::string(5000, '0') + "1.5\n", t, e));
+  EXPECT_EQ(flat(t), (std::vector<float>{1, 2, 1.5f}));
+}
+
+TEST(SampleInput, EarlyStopAgreesWithTheNumberReader) {
+  // Every item of up to six bytes over the bytes of numbers (with the one
+  // digit 0, so that no value is out of range) and one other: it can begin
+  // a number exactly when it or it with one more digit is a number.
+  const char alphabet[] = "0.+-eEdDx";
+  const std::size_t k = sizeof alphabet - 1;
+  std::string item;
+  for (std::size_t len = 1; len <= 6; ++len) {
+    std::size_t total = 1;
+    for (std::size_t i = 0; i < len; ++i) total *= k;
+    for (std::size_t code = 0; code < total; ++code) {
+      item.clear();
+      for (std::size_t c = code, i = 0; i < len; ++i, c /= k) item.push_back(alphabet[c % k]);
+      const bool begins =
+          zan::parse_number<float>(item).has_value() || zan::parse_number<float>(item + "0").has_value();
+      ASSERT_EQ(zan::hartab::may_begin_number(item), begins) << item;
+    }
   }
 }
 

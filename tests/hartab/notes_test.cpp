@@ -32,6 +32,24 @@ TEST(DecimalCommaLine, CommaBetweenDigitsBesideBlankSeparatedItems) {
   for (const Case& c : cases) EXPECT_EQ(decimal_comma_line(c.line), c.suspect) << '"' << c.line << '"';
 }
 
+// The reader watches its input piece by piece: the first such line is
+// found wherever the pieces are cut, and only the first.
+TEST(DecimalCommaLine, FoundInPiecesCutAnywhere) {
+  const std::string text = "10,20,1.5\n10, 20, 1.5\r\n" + std::string(50, '7') + " 20 1,5\n10 20 2,5\n";
+  for (std::size_t size = 1; size <= text.size(); ++size) {
+    SCOPED_TRACE(size);
+    DecimalCommaWatch w;
+    for (std::size_t at = 0; at < text.size(); at += size) w.feed(std::string_view(text).substr(at, size));
+    w.finish();
+    EXPECT_EQ(w.line(), 3);
+    EXPECT_EQ(w.start(), std::string(41, '7'));
+  }
+  DecimalCommaWatch last;
+  last.feed("1 2 3\n1 2 3,5");  // the last line, without its line end
+  last.finish();
+  EXPECT_EQ(last.line(), 2);
+}
+
 TEST(OptionValueNote, ReasonsAndTails) {
   struct Case {
     const char* value;

@@ -71,6 +71,23 @@ TEST(SizeRule, MemoryBoundsTheFitsSideBySide) {
   EXPECT_GT(none.bytes, 1000u);
 }
 
+TEST(SizeRule, ExactlyTheAvailableBytesKeepThePlan) {
+  const FitPlan free_run = plan_fits(10, 2000, 2000, 8, 7, std::nullopt);
+  ASSERT_EQ(free_run.side_by_side, 8);
+  // A run that needs all there is runs as planned; one byte less, not.
+  EXPECT_EQ(plan_fits(10, 2000, 2000, 8, 7, free_run.bytes).side_by_side, 8);
+  EXPECT_EQ(plan_fits(10, 2000, 2000, 8, 7, free_run.bytes - 1).side_by_side, 7);
+  // The threads chosen before the workers start: as many as fit, the
+  // stacks of their workers counted.
+  auto need = [](int t, int workers) { return plan_fits(10, 2000, 2000, t, workers, std::nullopt).bytes; };
+  const std::uint64_t one = need(1, 0), two = need(2, 1);
+  ASSERT_LT(one, two);
+  EXPECT_EQ(threads_that_fit(8, need, one), 1);
+  EXPECT_EQ(threads_that_fit(8, need, two - 1), 1);
+  EXPECT_EQ(threads_that_fit(8, need, two), 2);
+  EXPECT_EQ(threads_that_fit(8, need, free_run.bytes), 8);
+}
+
 TEST(SizeRule, MemoryCountsEveryPartAndSaturates) {
   FitPlan p;
   const std::uint64_t n = 9, vec = 8 * n, mat = 8 * n * n;

@@ -1,6 +1,8 @@
 // hartab-plot: the picture read back with libpng, and where it is written.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,7 +172,7 @@ TEST_F(HartabPlot, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
   const std::string path = (dir_ / "map.png").string();
-  const std::string big = zan::test::million_samples();  // outgrows the limit while it is read
+  const std::string big = zan::test::samples_beyond_40mb();  // outgrows the limit while it is read
   auto r = zan::test::run_program_limited(ZAN_HARTAB_PLOT_PATH, 40000, {"-p", path}, big);
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.signaled);
@@ -179,6 +181,35 @@ TEST_F(HartabPlot, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
   EXPECT_EQ(m.status, 1);
   EXPECT_EQ(m.err.rfind("hartab-plot: hmax 22 needs ", 0), 0u) << m.err;
   EXPECT_TRUE(listing().empty());
+}
+
+TEST_F(HartabPlot, NegativeWeightIsRefusedBeforeAnyOutput) {
+  const std::string path = (dir_ / "map.png").string();
+  auto r = zan::test::run_program(ZAN_HARTAB_PLOT_PATH, {"--hmax", "2", "--wt", "-300", "-p", path}, input_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "hartab-plot: wt must be 0 or more, not -300\n");
+  EXPECT_TRUE(listing().empty());
+  auto zero = zan::test::run_program(ZAN_HARTAB_PLOT_PATH, {"--hmax", "1", "--wt", "-0", "-p", path}, input_);
+  EXPECT_EQ(zero.status, 0) << zero.err;
+}
+
+TEST_F(HartabPlot, FileSizeLimitIsAFailedWrite) {
+  // ulimit -f below the picture's size: a failed write naming the file,
+  // not a death by SIGXFSZ.
+  const std::string path = (dir_ / "map.png").string();
+  auto r = zan::test::run_in_child(
+      [&] {
+        signal(SIGXFSZ, SIG_DFL);
+        rlimit rl{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        zan::test::exec_program(ZAN_HARTAB_PLOT_PATH, {"--hmax", "1", "-p", path});
+      },
+      input_);
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("hartab-plot: cannot write " + path + ": ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST(Programs, StrayFileNameGetsTheStandardInputHint) {
   for (const Program& p : programs()) {
     SCOPED_TRACE(p.name);
     const std::string name = p.name;
-    const std::string refusal = name + ": unexpected argument \"" + file + "\" (see " + name + " --help)\n";
+    const std::string refusal = name + ": unexpected argument \"" + shown + "\" (see " + name + " --help)\n";
     ChildResult r = run_program(p.path, {file});
     EXPECT_EQ(r.status, 6);
     EXPECT_EQ(r.out, "");

@@ -2,7 +2,10 @@
 // its lists, and the program's table and refusals.
 #include "hartab/scan.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -274,7 +277,7 @@ TEST(HartabScan, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
-  const std::string big = zan::test::million_samples();  // outgrows the limit while it is read
+  const std::string big = zan::test::samples_beyond_40mb();  // outgrows the limit while it is read
   auto r = zan::test::run_program_limited(ZAN_HARTAB_SCAN_PATH, 40000, {}, big);
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.signaled);
@@ -285,6 +288,61 @@ TEST(HartabScan, MemoryLimitsEndWithAMessageBeforeAnyOutput) {
   EXPECT_EQ(m.status, 1);
   EXPECT_EQ(m.out, "");
   EXPECT_EQ(m.err.rfind("hartab-scan: hmax 20 needs ", 0), 0u) << m.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HartabScan, BestRowIsTheFirstSmallestFiniteOne) {
+  const std::string samples = "10 20 1\n30 -40 2\n-50 60 3\n";
+  // hmax 0 has no restrained term: every weight gives the same row, and
+  // the first listed is the choice.
+  auto equal = scan({"--hmax", "0", "--wt", "2,1,0.5"}, samples);
+  ASSERT_EQ(equal.status, 0) << equal.err;
+  EXPECT_EQ(equal.out.substr(equal.out.rfind('#')), "# best hmax 0 wt 2\n");
+  // Order 2 with a vanishing weight and three samples has no positive
+  // definite matrix: its row holds NaN, which is never the best.
+  auto nan_first = scan({"--hmax", "2,0", "--wt", "1e-30"}, samples);
+  ASSERT_EQ(nan_first.status, 0) << nan_first.err;
+  EXPECT_NE(nan_first.out.find("     2       1e-30             NaN             NaN             NaN\n"),
+            std::string::npos)
+      << nan_first.out;
+  EXPECT_EQ(nan_first.out.substr(nan_first.out.rfind('#')), "# best hmax 0 wt 1e-30\n");
+  // No finite row at all: the table is written, but holds no answer (3).
+  auto none = scan({"--hmax", "2", "--wt", "1e-30"}, samples);
+  EXPECT_EQ(none.status, 3);
+  EXPECT_EQ(none.out.substr(none.out.rfind('#')), "# best none (no finite rms_loo)\n");
+  EXPECT_EQ(none.err, "");
+}
+
+TEST(HartabScan, FileSizeLimitIsAFailedWrite) {
+  char dir[] = "/tmp/hartab_scan_fsize_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/out";
+  auto r = zan::test::run_in_child(
+      [&] {
+        signal(SIGXFSZ, SIG_DFL);
+        int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        close(fd);
+        rlimit rl{40, 40};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        zan::test::exec_program(ZAN_HARTAB_SCAN_PATH, {"--hmax", "0-2"});
+      },
+      "10 20 1\n30 -40 2\n-50 60 3\n");
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hartab-scan: standard output could not be written: File too large\n");
+  unlink(file.c_str());
+  rmdir(dir);
+}
+
+TEST(HartabScan, SaturatedSizeIsNoFigure) {
+  auto r = scan({"--hmax", "19483"}, "10 20 1\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hartab-scan: hmax 19483 needs more memory than any machine has (2^64 bytes or more)\n");
+  EXPECT_EQ(scan_bytes(1, 19483, 4, 3), ~std::uint64_t{0});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hartab/fourier.hpp"
@@ -104,6 +105,38 @@ TEST(FourierTable, DerivativesAndBatchAgreeWithTheValues) {
   std::vector<double> out(as.size());
   t.evaluate(as.size(), as.data(), bs.data(), out.data());
   for (std::size_t i = 0; i < as.size(); ++i) EXPECT_EQ(out[i], t(as[i], bs[i]));
+}
+
+// The direct sum's derivatives per degree.
+std::pair<double, double> direct_gradient(const std::vector<double>& c, int H, double a, double b) {
+  double da = 0.0, db = 0.0;
+  for (int j = 2; j <= static_cast<int>(c.size()); ++j) {
+    const int h = zan::hartab::index2h(H, j), k = zan::hartab::index2k(H, j);
+    const double x = (h * a + k * b) * kRadian;
+    const double d = zan::hartab::is_real(j) ? -2.0 * c[static_cast<std::size_t>(j - 1)] * std::sin(x)
+                                             : -2.0 * c[static_cast<std::size_t>(j - 1)] * std::cos(x);
+    da += d * h * kRadian;
+    db += d * k * kRadian;
+  }
+  return {da, db};
+}
+
+TEST(FourierTable, OrdersOnBothSidesOfTheStackScratch) {
+  // Up to order 64 the multiples of the angles live on the stack, above it
+  // on the heap: both against the series term by term.
+  for (int H : {64, 65}) {
+    SCOPED_TRACE("H = " + std::to_string(H));
+    const std::vector<double> c = known_series(H);
+    const zan::FourierTable t(c.data(), c.size(), H);
+    for (int i = 0; i < 40; ++i) {
+      const double a = -179.5 + 8.97 * i, b = 178.25 - 9.11 * i;
+      ASSERT_NEAR(t(a, b), direct(c, H, a, b), 1e-11) << a << " " << b;
+      const auto g = t.with_gradient(a, b);
+      const auto [da, db] = direct_gradient(c, H, a, b);
+      ASSERT_NEAR(g.df_da, da, 1e-11) << a << " " << b;
+      ASSERT_NEAR(g.df_db, db, 1e-11) << a << " " << b;
+    }
+  }
 }
 
 TEST(FourierTable, SizesAreChecked) {
