@@ -35,7 +35,7 @@
 #include "hartab/plan.hpp"
 #include "hartab/scan.hpp"
 #include "hartab/tool.hpp"
-#include "include/zan/fourier_table.hpp"
+#include "zan/fourier_table.hpp"
 #include "library/base/format.hpp"
 #include "library/base/numread.hpp"
 #include "library/base/parallel.hpp"
@@ -171,33 +171,34 @@ std::optional<float> to_float(double d) {
 }
 
 // One of the sample arrays: float32 as given, anything else as doubles.
+using FloatArray = py::array_t<float, py::array::c_style | py::array::forcecast>;
+using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
 struct Column {
-  py::array_t<float> f;
-  py::array_t<double> d;
+  FloatArray f;
+  DoubleArray d;
   bool single = false;
   py::ssize_t size = 0;
 };
 
 Column take_column(const char* name, py::handle x) {
   Column c;
-  py::array arr;
   if (py::isinstance<py::array>(x) && py::dtype::of<float>().is(py::reinterpret_borrow<py::array>(x).dtype())) {
     c.single = true;
-    c.f = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(x);
-    arr = c.f;
+    c.f = FloatArray::ensure(x);
   } else {
-    c.d = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(x);
-    arr = c.d;
+    c.d = DoubleArray::ensure(x);
   }
-  if (!arr) {
+  if (c.single ? !c.f : !c.d) {
     PyErr_Clear();
     value_error(std::string("an array of numbers is needed: ") + name + " is " + show_repr(x));
   }
-  if (arr.ndim() != 1) {
-    value_error(std::string("arrays must be one-dimensional: ") + name + " has " + std::to_string(arr.ndim()) +
+  const py::ssize_t ndim = c.single ? c.f.ndim() : c.d.ndim();
+  if (ndim != 1) {
+    value_error(std::string("arrays must be one-dimensional: ") + name + " has " + std::to_string(ndim) +
                 " dimensions");
   }
-  c.size = arr.shape(0);
+  c.size = c.single ? c.f.shape(0) : c.d.shape(0);
   return c;
 }
 
@@ -366,9 +367,17 @@ std::vector<std::int64_t> take_indices(py::handle h, std::int64_t N) {
     for (std::int64_t i = 0; i < N; ++i) idx[static_cast<std::size_t>(i)] = i;
     return idx;
   }
-  py::object seq = py::reinterpret_borrow<py::object>(h);
+  py::module_ np = py::module_::import("numpy");
+  py::object seq;
   if (PyRange_Check(h.ptr())) {
-    seq = py::module_::import("numpy").attr("arange")(h.attr("start"), h.attr("stop"), h.attr("step"));
+    seq = np.attr("arange")(h.attr("start"), h.attr("stop"), h.attr("step"), py::arg("dtype") = "int64");
+  } else {
+    seq = np.attr("asarray")(h);
+  }
+  const py::array given = py::reinterpret_borrow<py::array>(seq);
+  const char kind = given.dtype().kind();
+  if (given.size() > 0 && kind != 'i' && kind != 'u') {
+    value_error("samples must be whole numbers (0-based sample indices), not " + show_repr(h));
   }
   auto arr = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(seq);
   if (!arr) {
@@ -376,10 +385,6 @@ std::vector<std::int64_t> take_indices(py::handle h, std::int64_t N) {
     value_error("samples must be whole numbers (0-based sample indices), not " + show_repr(h));
   }
   if (arr.ndim() != 1) value_error("samples must be one-dimensional");
-  if (py::isinstance<py::array>(seq)) {
-    const char kind = py::reinterpret_borrow<py::array>(seq).dtype().kind();
-    if (kind != 'i' && kind != 'u') value_error("samples must be whole numbers (0-based sample indices)");
-  }
   idx.assign(arr.data(), arr.data() + arr.shape(0));
   for (std::size_t j = 0; j < idx.size(); ++j) {
     if (idx[j] < 0 || idx[j] >= N) {
