@@ -897,6 +897,9 @@ zan::FourierTable make_table(py::handle c_arg) {
 
 PYBIND11_MODULE(_zan, m) {
   m.doc() = "The compiled part of zan; use the package zan.";
+  // Every docstring starts with its own signature line.
+  py::options options;
+  options.disable_function_signatures();
   zan::set_program_name("zan");
   zan::set_terminate_hook(throw_ended);
   main_thread_ident = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
@@ -935,7 +938,8 @@ negative; MemoryError when the machine cannot give what the fit needs.)", py::ar
         py::arg("threads") = py::none());
   m.def("leave_one_out", &leave_one_out, R"(leave_one_out(a, b, v, hmax, wt=1.0, samples=None, threads=None) -> (full, rows)
 
-The full fit and the leave-one-out fits of ``hartab --ccv``: full holds
+The full fit and the leave-one-out fits of ``hartab --ccv`` (angles in
+degrees, as for fit): full holds
 the (2 hmax + 1)**2 coefficients of the fit to every sample, rows[i] those
 of the fit without sample samples[i].  samples: 0-based indices of the
 samples to leave out (any order, or a range), all of them by default;
