@@ -310,6 +310,19 @@ void check_memory(const std::string& what, std::uint64_t bytes, std::optional<st
   throw py::error_already_set();
 }
 
+// What the machine can give, asked only of calls that need more than a
+// few megabytes: the question reads several system files, which would cost
+// a small fit more than its arithmetic, and a small request that fails is
+// still a MemoryError through the report hook.
+constexpr std::uint64_t kAlwaysAvailable = std::uint64_t{16} << 20;
+
+std::optional<std::uint64_t> available_for(std::uint64_t bytes) {
+  // The workers' stacks are counted but exist already.
+  const std::uint64_t stacks = static_cast<std::uint64_t>(zan::started_workers()) * zan::kWorkerStackBytes;
+  if (bytes <= stacks + kAlwaysAvailable) return std::nullopt;
+  return zan::hartab::available_memory();
+}
+
 std::int64_t coefficient_count(std::int32_t hmax) {
   const std::int64_t side = 2 * static_cast<std::int64_t>(hmax) + 1;
   return side * side;
@@ -331,14 +344,13 @@ py::array_t<double> fit(py::handle a, py::handle b, py::handle v, py::handle hma
 
   const int threads = zan::start_workers(asked);
   const int workers = zan::started_workers();
-  const auto avail = zan::hartab::available_memory();
-  const FitPlan plan = zan::hartab::plan_fits(hmax, N, 0, threads, workers, avail);
+  const FitPlan plan = zan::hartab::plan_fits(hmax, N, 0, threads, workers, std::nullopt);
   const std::uint64_t un = static_cast<std::uint64_t>(n);
   const std::uint64_t need =
       add(add(zan::hartab::full_fit_bytes(hmax, plan.build_threads, plan.solve_threads, workers),
               mul(un, sizeof(double))),
           sample_bytes(samples.size()));
-  check_memory("fit at hmax " + std::to_string(hmax), need, avail);
+  check_memory("fit at hmax " + std::to_string(hmax), need, available_for(need));
 
   py::array_t<double> answer(static_cast<py::ssize_t>(n));
   Storage st;
@@ -408,12 +420,19 @@ py::tuple leave_one_out(py::handle a, py::handle b, py::handle v, py::handle hma
 
   const int threads = zan::start_workers(asked);
   const int workers = zan::started_workers();
-  const auto avail = zan::hartab::available_memory();
-  // The full fit is the queue's first, as with hartab --ccv.
-  const FitPlan plan = zan::hartab::plan_fits(hmax, N, m + 1, threads, workers, avail);
+  // The full fit is the queue's first, as with hartab --ccv.  The plan
+  // fits in what is available where that is asked (fewer fits side by
+  // side); the returned arrays come on top.
   const std::uint64_t un = static_cast<std::uint64_t>(n);
-  const std::uint64_t need = add(add(plan.bytes, mul(mul(static_cast<std::uint64_t>(m) + 1, un), sizeof(double))),
-                                 add(sample_bytes(samples.size()), sample_bytes(idx.size())));
+  const std::uint64_t beside = add(mul(mul(static_cast<std::uint64_t>(m) + 1, un), sizeof(double)),
+                                   add(sample_bytes(samples.size()), sample_bytes(idx.size())));
+  FitPlan plan = zan::hartab::plan_fits(hmax, N, m + 1, threads, workers, std::nullopt);
+  const auto avail = available_for(add(plan.bytes, beside));
+  if (avail) {
+    const std::uint64_t room = *avail > beside ? *avail - beside : 0;
+    plan = zan::hartab::plan_fits(hmax, N, m + 1, threads, workers, room);
+  }
+  const std::uint64_t need = add(plan.bytes, beside);
   check_memory("leave_one_out at hmax " + std::to_string(hmax) + " with " + std::to_string(m) + " samples left out",
                need, avail);
 
@@ -488,7 +507,6 @@ py::dict scan(py::handle a, py::handle b, py::handle v, py::handle hmax_arg, py:
   const std::int64_t n = coefficient_count(top);
   const int threads = zan::start_workers(asked);
   const int workers = zan::started_workers();
-  const auto avail = zan::hartab::available_memory();
   const std::size_t pairs = orders.size() * weights.size();
   std::size_t build_floats = 1;
   for (std::int32_t h : orders)
@@ -497,7 +515,7 @@ py::dict scan(py::handle a, py::handle b, py::handle v, py::handle hmax_arg, py:
   const std::uint64_t need =
       add(add(zan::hartab::scan_bytes(N, top, threads, workers), mul(un, 8)),
           add(add(mul(build_floats, 4), mul(pairs, 32)), sample_bytes(samples.size())));
-  check_memory("scan at hmax " + std::to_string(top), need, avail);
+  check_memory("scan at hmax " + std::to_string(top), need, available_for(need));
 
   py::array_t<std::int32_t> out_h(static_cast<py::ssize_t>(pairs));
   py::array_t<double> out_w(static_cast<py::ssize_t>(pairs)), rms_fit(static_cast<py::ssize_t>(pairs)),
