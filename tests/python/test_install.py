@@ -8,12 +8,13 @@ import zan
 
 def test_install_into_a_prefix(tmp_path):
     prefix = tmp_path / "prefix"
+    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}  # cmake is not sanitized
     r = subprocess.run(["cmake", "--install", os.environ["ZAN_BUILD_DIR"], "--prefix", str(prefix)],
-                       capture_output=True, text=True)
+                       capture_output=True, text=True, env=env)
     assert r.returncode == 0, r.stderr
     site = prefix / os.environ["ZAN_PYTHON_DIR"]
     assert (site / "zan" / "__init__.py").is_file()
-    env = dict(os.environ, PYTHONPATH=str(site))
+    env = dict(os.environ, PYTHONPATH=str(site))  # the interpreter keeps its preload
     code = ("import zan; print(zan.__file__); "
             "print(zan.format_table(zan.fit([0, 90, 180], [0, 0, 0], [1, 2, 3], 0)), end='')")
     r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env, cwd=str(tmp_path))
