@@ -22,6 +22,21 @@ struct Ended {
 
 constexpr std::size_t kTooMuch = std::numeric_limits<std::size_t>::max();
 
+// Standard error without AddressSanitizer's own note of the refused
+// allocation (a line "==pid==WARNING: AddressSanitizer failed to ...").
+std::string without_sanitizer_notes(const std::string& err) {
+  std::string kept;
+  std::size_t b = 0;
+  while (b < err.size()) {
+    std::size_t e = err.find('\n', b);
+    e = e == std::string::npos ? err.size() : e + 1;
+    const std::string line = err.substr(b, e - b);
+    if (!(line.rfind("==", 0) == 0 && line.find("AddressSanitizer") != std::string::npos)) kept += line;
+    b = e;
+  }
+  return kept;
+}
+
 TEST(TerminateHook, ReportHookTakesTheReportAndWritesNothing) {
   const auto r = zan::test::run_in_child([] {
     zan::set_program_name("prog");
@@ -35,7 +50,7 @@ TEST(TerminateHook, ReportHookTakesTheReportAndWritesNothing) {
     ::_exit(3);
   });
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(without_sanitizer_notes(r.err), "");
   EXPECT_EQ(r.out, "");
 }
 
@@ -59,7 +74,7 @@ TEST(TerminateHook, PlainHookSeesTheReportWrittenFirst) {
     (void)zan::obtain_memory(kTooMuch, 4);
   });
   EXPECT_EQ(r.status, 14);
-  EXPECT_EQ(r.err, "prog: could not obtain " + std::to_string(kTooMuch) + " bytes of memory\n");
+  EXPECT_EQ(without_sanitizer_notes(r.err), "prog: could not obtain " + std::to_string(kTooMuch) + " bytes of memory\n");
 }
 
 TEST(TerminateHook, NullRemovesBoth) {

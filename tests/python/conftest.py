@@ -34,9 +34,11 @@ def run(program, args, text):
 
 @pytest.fixture(autouse=True)
 def no_standard_error(capfd):
-    """Nothing the module does writes to the process's standard error."""
+    """Nothing the module does writes to the process's standard error (but
+    AddressSanitizer's note of an allocation it refused)."""
     yield
-    assert capfd.readouterr().err == ""
+    err = capfd.readouterr().err.splitlines()
+    assert [x for x in err if not (x.startswith("==") and "AddressSanitizer" in x)] == []
 
 
 @pytest.fixture(autouse=True)
