@@ -49,10 +49,12 @@ void BM_ExampleFit4(benchmark::State& state) {
   }
   const int hmax = 4;
   const std::int64_t n = 81, N = static_cast<std::int64_t>(s.size());
-  const int threads = zan::start_workers(state.range(0) == 0 ? zan::usable_cpus() : static_cast<int>(state.range(0)));
+  const int threads =
+      zan::start_workers(state.range(0) == 0 ? zan::usable_cpus() : static_cast<int>(state.range(0)));
   const auto plan = zan::hartab::plan_fits(hmax, N, 0, threads, zan::started_workers(), std::nullopt);
   std::vector<double> first(n), second(n * n), answer(n);
-  std::vector<float> build(zan::hartab::calc_derivatives_work_bytes(hmax, plan.build_threads) / sizeof(float));
+  std::vector<float> build(zan::hartab::calc_derivatives_work_bytes(hmax, plan.build_threads) /
+                           sizeof(float));
   std::vector<double> inv(zan::math::inverse_work_bytes(n, plan.solve_threads) / sizeof(double) + 1);
   for (auto _ : state) {
     zan::hartab::calc_derivatives(N, s.data(), hmax, 1.0f, first.data(), second.data(), plan.build_threads,
@@ -62,8 +64,15 @@ void BM_ExampleFit4(benchmark::State& state) {
   }
   state.counters["threads"] = threads;
 }
-BENCHMARK(BM_ExampleFit4)->ArgName("threads")->Arg(1)->Arg(4)->Arg(0)->Repetitions(20)->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ExampleFit4)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(0)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // The header's evaluation of 10^6 points of an order-4 table.
 void BM_TableMillion4(benchmark::State& state) {
@@ -82,7 +91,10 @@ void BM_TableMillion4(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
 }
-BENCHMARK(BM_TableMillion4)->Repetitions(20)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_TableMillion4)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 }  // namespace

@@ -35,12 +35,12 @@
 #include "hartab/plan.hpp"
 #include "hartab/scan.hpp"
 #include "hartab/tool.hpp"
-#include "zan/fourier_table.hpp"
 #include "library/base/format.hpp"
 #include "library/base/numread.hpp"
 #include "library/base/parallel.hpp"
 #include "library/base/process.hpp"
 #include "library/math/inverse.hpp"
+#include "zan/fourier_table.hpp"
 
 namespace py = pybind11;
 
@@ -166,7 +166,8 @@ std::optional<float> to_float(double d) {
   // Above FLT_MAX + half its spacing a value rounds to infinity.
   constexpr double limit = static_cast<double>(FLT_MAX) + 0x1p103;
   if (std::fabs(d) >= limit) return std::nullopt;
-  if (std::fabs(d) > static_cast<double>(FLT_MAX)) return std::copysign(FLT_MAX, static_cast<float>(d > 0 ? 1 : -1));
+  if (std::fabs(d) > static_cast<double>(FLT_MAX))
+    return std::copysign(FLT_MAX, static_cast<float>(d > 0 ? 1 : -1));
   return static_cast<float>(d);
 }
 
@@ -183,7 +184,8 @@ struct Column {
 
 Column take_column(const char* name, py::handle x) {
   Column c;
-  if (py::isinstance<py::array>(x) && py::dtype::of<float>().is(py::reinterpret_borrow<py::array>(x).dtype())) {
+  if (py::isinstance<py::array>(x) &&
+      py::dtype::of<float>().is(py::reinterpret_borrow<py::array>(x).dtype())) {
     c.single = true;
     c.f = FloatArray::ensure(x);
   } else {
@@ -244,7 +246,8 @@ std::int32_t take_order(py::handle h, const char* what = "hmax") {
   }
   if (overflow > 0 || v > std::numeric_limits<std::int32_t>::max() ||
       !zan::hartab::storable_order(static_cast<std::int32_t>(v))) {
-    value_error("order too large: hmax " + show_repr(i) + " is too large: its normal matrix cannot be stored");
+    value_error("order too large: hmax " + show_repr(i) +
+                " is too large: its normal matrix cannot be stored");
   }
   return static_cast<std::int32_t>(v);
 }
@@ -275,7 +278,8 @@ int take_threads(py::handle h) {
     if (r.status == zan::ReadStatus::value && r.value >= 1) return zan::default_thread_count();
     return cpus;
   }
-  if (!PyIndex_Check(h.ptr())) throw py::type_error("threads must be a whole number or None, not " + show_repr(h));
+  if (!PyIndex_Check(h.ptr()))
+    throw py::type_error("threads must be a whole number or None, not " + show_repr(h));
   const long long t = py::cast<long long>(py::reinterpret_steal<py::object>(PyNumber_Index(h.ptr())));
   if (t < 1 || t > 1024) value_error("threads must be 1 to 1024, not " + std::to_string(t));
   return static_cast<int>(t);
@@ -301,8 +305,8 @@ void check_memory(const std::string& what, std::uint64_t bytes, std::optional<st
   if (bytes == ~std::uint64_t{0} || bytes > std::numeric_limits<std::size_t>::max() / 2) {
     message = "memory: " + what + " needs more memory than can be counted";
   } else if (available && bytes > *available) {
-    message = "memory: " + what + " needs " + megabytes(bytes) + " of memory, but only " + megabytes(*available) +
-              " are available";
+    message = "memory: " + what + " needs " + megabytes(bytes) + " of memory, but only " +
+              megabytes(*available) + " are available";
   } else {
     return;
   }
@@ -357,7 +361,8 @@ py::array_t<double> fit(py::handle a, py::handle b, py::handle v, py::handle hma
   const std::size_t nv = static_cast<std::size_t>(n);
   double* first = st.take<double>(nv);
   double* second = st.take<double>(nv * nv);
-  float* build = st.take<float>(zan::hartab::calc_derivatives_work_bytes(hmax, plan.build_threads) / sizeof(float));
+  float* build =
+      st.take<float>(zan::hartab::calc_derivatives_work_bytes(hmax, plan.build_threads) / sizeof(float));
   double* inv = st.take<double>(zan::math::inverse_work_bytes(n, plan.solve_threads) / sizeof(double));
   double* x = answer.mutable_data();
   InterruptWatch watch;
@@ -400,8 +405,8 @@ std::vector<std::int64_t> take_indices(py::handle h, std::int64_t N) {
   idx.assign(arr.data(), arr.data() + arr.shape(0));
   for (std::size_t j = 0; j < idx.size(); ++j) {
     if (idx[j] < 0 || idx[j] >= N) {
-      value_error("sample index out of range: samples[" + std::to_string(j) + "] = " + std::to_string(idx[j]) +
-                  " (0-based, " + std::to_string(N) + " samples)");
+      value_error("sample index out of range: samples[" + std::to_string(j) +
+                  "] = " + std::to_string(idx[j]) + " (0-based, " + std::to_string(N) + " samples)");
     }
   }
   return idx;
@@ -433,10 +438,12 @@ py::tuple leave_one_out(py::handle a, py::handle b, py::handle v, py::handle hma
     plan = zan::hartab::plan_fits(hmax, N, m + 1, threads, workers, room);
   }
   const std::uint64_t need = add(plan.bytes, beside);
-  check_memory("leave_one_out at hmax " + std::to_string(hmax) + " with " + std::to_string(m) + " samples left out",
-               need, avail);
+  check_memory(
+      "leave_one_out at hmax " + std::to_string(hmax) + " with " + std::to_string(m) + " samples left out",
+      need, avail);
 
-  py::array_t<double> all(std::vector<py::ssize_t>{static_cast<py::ssize_t>(m + 1), static_cast<py::ssize_t>(n)});
+  py::array_t<double> all(
+      std::vector<py::ssize_t>{static_cast<py::ssize_t>(m + 1), static_cast<py::ssize_t>(n)});
   // The left-out samples in the order asked for: the queue takes sample t
   // of this table for its fit t.
   std::vector<Sample> picked(idx.size());
@@ -446,7 +453,8 @@ py::tuple leave_one_out(py::handle a, py::handle b, py::handle v, py::handle hma
   const std::size_t nv = static_cast<std::size_t>(n);
   double* first = st.take<double>(nv);
   double* second = st.take<double>(nv * nv);
-  float* build = st.take<float>(zan::hartab::calc_derivatives_work_bytes(hmax, plan.build_threads) / sizeof(float));
+  float* build =
+      st.take<float>(zan::hartab::calc_derivatives_work_bytes(hmax, plan.build_threads) / sizeof(float));
   const std::size_t inv_doubles = zan::math::inverse_work_bytes(n, plan.fit_threads) / sizeof(double);
   std::vector<FitArrays> lanes(static_cast<std::size_t>(plan.side_by_side));
   for (FitArrays& f : lanes) {
@@ -510,7 +518,8 @@ py::dict scan(py::handle a, py::handle b, py::handle v, py::handle hmax_arg, py:
   const std::size_t pairs = orders.size() * weights.size();
   std::size_t build_floats = 1;
   for (std::int32_t h : orders)
-    build_floats = std::max(build_floats, zan::hartab::calc_derivatives_work_bytes(h, threads) / sizeof(float));
+    build_floats =
+        std::max(build_floats, zan::hartab::calc_derivatives_work_bytes(h, threads) / sizeof(float));
   const std::uint64_t un = static_cast<std::uint64_t>(n);
   const std::uint64_t need =
       add(add(zan::hartab::scan_bytes(N, top, threads, workers), mul(un, 8)),
@@ -545,8 +554,8 @@ py::dict scan(py::handle a, py::handle b, py::handle v, py::handle hmax_arg, py:
       zan::hartab::scan_equations(N, samples.data(), h, first, second0, threads, build);
       for (std::size_t w = 0; w < weights.size() && !watch.stop_requested(); ++w) {
         zan::hartab::LooSummary r;
-        if (zan::hartab::loo_residuals(N, samples.data(), h, weights[w], first, second0, work, fitr, loo, threads,
-                                       scratch)) {
+        if (zan::hartab::loo_residuals(N, samples.data(), h, weights[w], first, second0, work, fitr, loo,
+                                       threads, scratch)) {
           r = zan::hartab::summarize(N, fitr, loo);
         } else {
           r.rms_fit = r.rms_loo = r.max_abs_loo = std::nan("");
@@ -588,8 +597,8 @@ py::array_t<double, py::array::c_style | py::array::forcecast> take_doubles(cons
     value_error(std::string("an array of numbers is needed: ") + name + " is " + show_repr(h));
   }
   if (arr.ndim() != ndim) {
-    value_error(std::string(name) + " must have " + std::to_string(ndim) + (ndim == 1 ? " dimension" : " dimensions") +
-                ", not " + std::to_string(arr.ndim()));
+    value_error(std::string(name) + " must have " + std::to_string(ndim) +
+                (ndim == 1 ? " dimension" : " dimensions") + ", not " + std::to_string(arr.ndim()));
   }
   return arr;
 }
@@ -622,8 +631,8 @@ py::str format_ccv(py::handle hmax_arg, py::handle full_arg, py::handle rows_arg
   const std::int64_t n = coefficient_count(hmax);
   const auto full = take_doubles("full", full_arg, 1);
   if (full.shape(0) != n) {
-    value_error("full holds " + std::to_string(full.shape(0)) + " coefficients; order " + std::to_string(hmax) +
-                " has " + std::to_string(n));
+    value_error("full holds " + std::to_string(full.shape(0)) + " coefficients; order " +
+                std::to_string(hmax) + " has " + std::to_string(n));
   }
   py::object rows_obj = py::reinterpret_borrow<py::object>(rows_arg);
   auto rows = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(rows_obj);
@@ -631,7 +640,8 @@ py::str format_ccv(py::handle hmax_arg, py::handle full_arg, py::handle rows_arg
     PyErr_Clear();
     value_error("an array of numbers is needed: rows is " + show_repr(rows_arg));
   }
-  if (rows.ndim() == 1 && rows.shape(0) == 0) rows = rows.reshape(std::vector<py::ssize_t>{0, static_cast<py::ssize_t>(n)});
+  if (rows.ndim() == 1 && rows.shape(0) == 0)
+    rows = rows.reshape(std::vector<py::ssize_t>{0, static_cast<py::ssize_t>(n)});
   if (rows.ndim() != 2 || rows.shape(1) != n) {
     value_error("rows must be a 2-dimensional array of " + std::to_string(n) + " columns");
   }
@@ -807,8 +817,8 @@ class TableParser {
   }
   void check_count(std::size_t got, std::int64_t n, std::int64_t list) {
     if (static_cast<std::int64_t>(got) != n) {
-      value_error("list " + std::to_string(list) + " holds " + std::to_string(got) + " values; order tables hold " +
-                  std::to_string(n) + " (before " + where(p_) + ")");
+      value_error("list " + std::to_string(list) + " holds " + std::to_string(got) +
+                  " values; order tables hold " + std::to_string(n) + " (before " + where(p_) + ")");
     }
   }
 
@@ -920,16 +930,17 @@ PYBIND11_MODULE(_zan, m) {
   options.disable_function_signatures();
   zan::set_program_name("zan");
   zan::set_terminate_hook(throw_ended);
-  main_thread_ident = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+  main_thread_ident =
+      py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
 
   py::register_exception_translator([](std::exception_ptr e) {
     try {
       if (e) std::rethrow_exception(e);
     } catch (const Ended& x) {
       const bool memory = x.report.find("memory") != std::string::npos;
-      const std::string text = x.report.empty() ? "the library ended the computation with status " +
-                                                      std::to_string(x.status)
-                                                : x.report;
+      const std::string text =
+          x.report.empty() ? "the library ended the computation with status " + std::to_string(x.status)
+                           : x.report;
       PyErr_SetString(memory ? PyExc_MemoryError : PyExc_RuntimeError, text.c_str());
     }
   });
@@ -952,9 +963,11 @@ Refused before any work: ValueError for a value not finite or outside the
 4-byte range (naming the array and the 0-based index of the first bad
 sample), arrays of different lengths or not one-dimensional, no sample,
 an order below 0 or too large to be stored, a weight not finite or
-negative; MemoryError when the machine cannot give what the fit needs.)", py::arg("a"), py::arg("b"), py::arg("v"), py::arg("hmax"), py::arg("wt") = 1.0,
+negative; MemoryError when the machine cannot give what the fit needs.)",
+        py::arg("a"), py::arg("b"), py::arg("v"), py::arg("hmax"), py::arg("wt") = 1.0,
         py::arg("threads") = py::none());
-  m.def("leave_one_out", &leave_one_out, R"(leave_one_out(a, b, v, hmax, wt=1.0, samples=None, threads=None) -> (full, rows)
+  m.def("leave_one_out", &leave_one_out,
+        R"(leave_one_out(a, b, v, hmax, wt=1.0, samples=None, threads=None) -> (full, rows)
 
 The full fit and the leave-one-out fits of ``hartab --ccv`` (angles in
 degrees, as for fit): full holds
@@ -967,8 +980,9 @@ gives the lists of ``hartab --ccv --start s --count c``.
 Arguments, checks and threads as for fit (a sample index outside
 0 .. len(a) - 1 is a ValueError too); the returned arrays count in the
 memory check.  Ctrl-C stops the queue: no further fit starts, and
-KeyboardInterrupt is raised once the fits in progress have ended.)", py::arg("a"), py::arg("b"), py::arg("v"), py::arg("hmax"),
-        py::arg("wt") = 1.0, py::arg("samples") = py::none(), py::arg("threads") = py::none());
+KeyboardInterrupt is raised once the fits in progress have ended.)",
+        py::arg("a"), py::arg("b"), py::arg("v"), py::arg("hmax"), py::arg("wt") = 1.0,
+        py::arg("samples") = py::none(), py::arg("threads") = py::none());
   m.def("scan", &scan, R"(scan(a, b, v, hmax, wt, threads=None) -> dict
 
 What hartab-scan prints: for every order in hmax (a whole number or a
@@ -979,7 +993,8 @@ arrays "hmax", "wt" (the 4-byte weights), "rms_fit", "rms_loo",
 "max_abs_loo" (NaN where the restrained matrix is not positive
 definite), and "best", the (hmax, wt) pair with the smallest finite
 rms_loo, or None.  Checks as for fit; a repeated order or weight is a
-ValueError.  Ctrl-C stops after the pair in progress.)", py::arg("a"), py::arg("b"), py::arg("v"), py::arg("hmax"), py::arg("wt"),
+ValueError.  Ctrl-C stops after the pair in progress.)",
+        py::arg("a"), py::arg("b"), py::arg("v"), py::arg("hmax"), py::arg("wt"),
         py::arg("threads") = py::none());
   m.def("format_table", &format_table, R"(format_table(c) -> str
 
@@ -987,23 +1002,28 @@ hartab's text for the coefficients c ((2 H + 1)**2 of them): "{", each
 value right-aligned in 15 characters with 8 decimals, separated by ",",
 "}" and a line end.  A value too wide for its field is 15 asterisks;
 values that are not numbers are written "NaN", "Infinity" and
-"-Infinity", as hartab writes them.)", py::arg("c"));
+"-Infinity", as hartab writes them.)",
+        py::arg("c"));
   m.def("format_ccv", &format_ccv, R"(format_ccv(hmax, full, rows) -> str
 
 The text of ``hartab --ccv``: the order, the full fit and the leave-one-out
 lists rows (a 2-D array, one fit a row, possibly none), in the layout
-the program writes.)", py::arg("hmax"), py::arg("full"), py::arg("rows"));
+the program writes.)",
+        py::arg("hmax"), py::arg("full"), py::arg("rows"));
   m.def("parse_table", &parse_table, R"(parse_table(text) -> (hmax, full, rows)
 
 Reads a plain table or a ``--ccv`` output: the order, the full fit (a
 float64 array) and the left-out fits as a 2-D array (no rows for a plain
 table).  "NaN", "Infinity" and "-Infinity" are read as written; a field of
 asterisks, an item that is no number or text out of place is a ValueError
-naming its line and column.)", py::arg("text"));
+naming its line and column.)",
+        py::arg("text"));
   m.def("read_table", &read_table, R"(read_table(path) -> (hmax, full, rows)
 
-parse_table on the contents of the file at path.)", py::arg("path"));
-  m.def("_fail_allocation", [](long k) { fail_countdown.store(k); }, py::arg("k"));
+parse_table on the contents of the file at path.)",
+        py::arg("path"));
+  m.def(
+      "_fail_allocation", [](long k) { fail_countdown.store(k); }, py::arg("k"));
 
   py::class_<zan::FourierTable>(m, "FourierTable", R"(FourierTable(coefficients)
 
@@ -1015,6 +1035,12 @@ its partial derivatives per degree of a and of b.  threads splits the
 points (None: what hartab would use).)")
       .def(py::init(&make_table), py::arg("coefficients"))
       .def_property_readonly("hmax", &zan::FourierTable::hmax)
-      .def("__call__", &table_call, py::arg("a"), py::arg("b"), py::arg("threads") = py::none())
-      .def("gradient", &table_gradient, py::arg("a"), py::arg("b"), py::arg("threads") = py::none());
+      .def(
+          "__call__", &table_call,
+          "t(a, b, threads=None): f at angles a and b in degrees, elementwise with broadcasting; a float for "
+          "scalars.",
+          py::arg("a"), py::arg("b"), py::arg("threads") = py::none())
+      .def("gradient", &table_gradient,
+           "t.gradient(a, b, threads=None) -> (f, df_da, df_db): f and its partial derivatives per degree.",
+           py::arg("a"), py::arg("b"), py::arg("threads") = py::none());
 }

@@ -74,7 +74,8 @@ TEST(TerminateHook, PlainHookSeesTheReportWrittenFirst) {
     (void)zan::obtain_memory(kTooMuch, 4);
   });
   EXPECT_EQ(r.status, 14);
-  EXPECT_EQ(without_sanitizer_notes(r.err), "prog: could not obtain " + std::to_string(kTooMuch) + " bytes of memory\n");
+  EXPECT_EQ(without_sanitizer_notes(r.err),
+            "prog: could not obtain " + std::to_string(kTooMuch) + " bytes of memory\n");
 }
 
 TEST(TerminateHook, NullRemovesBoth) {

@@ -56,6 +56,28 @@ def test_two_threads_at_once():
     assert all(got == expected[f] for f, got in results)
 
 
+def test_lock_released_while_computing():
+    a, b, v = samples(3000, seed=2)
+    ticks, stop = [0], threading.Event()
+
+    def count():
+        while not stop.is_set():
+            ticks[0] += 1
+
+    t = threading.Thread(target=count)
+    t.start()
+    try:
+        before = ticks[0]
+        zan.fit(a, b, v, 14, threads=1)
+        during = ticks[0] - before
+    finally:
+        stop.set()
+        t.join()
+    # Held for the whole fit, the lock would let the counter run only at the
+    # few switch intervals it lasted.
+    assert during > 10000
+
+
 def child_fit(_):
     return fit_bytes(4)
 
