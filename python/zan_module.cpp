@@ -913,11 +913,6 @@ zan::FourierTable make_table(py::handle c_arg) {
   if (h < 0 || h > 10000) {
     value_error("a table of order H holds (2 H + 1)^2 coefficients, not " + std::to_string(n));
   }
-  for (std::int64_t j = 0; j < n; ++j) {
-    if (!std::isfinite(c.data()[j])) {
-      value_error("coefficient not finite: coefficients[" + std::to_string(j) + "] = " + show(c.data()[j]));
-    }
-  }
   return zan::FourierTable(c.data(), static_cast<std::size_t>(n), static_cast<int>(h));
 }
 

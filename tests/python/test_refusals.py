@@ -87,8 +87,8 @@ def test_table_text_refused(text, pattern):
 def test_table_objects_refused(tmp_path):
     with pytest.raises(ValueError, match=r"\(2 H \+ 1\)\^2 coefficients, not 2"):
         zan.FourierTable([1.0, 2.0])
-    with pytest.raises(ValueError, match=r"coefficient not finite: coefficients\[4\]"):
-        zan.FourierTable([0, 0, 0, 0, math.nan, 0, 0, 0, 0])
+    # Not numbers stay what they are, as in the header (a singular fit's table).
+    assert math.isnan(zan.FourierTable([0, 0, 0, 0, math.nan, 0, 0, 0, 0])(10, 20))
     with pytest.raises(ValueError, match=r"not 8"):
         zan.format_table(np.zeros(8))
     with pytest.raises(ValueError, match=r"rows must be"):
