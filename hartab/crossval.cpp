@@ -16,7 +16,7 @@ void solve(double* matrix, const double* first, double* answer, std::int64_t n, 
 
 void leave_one_out(const Sample* samples, int hmax, const double* first, const double* second, FitRange range,
                    const FitPlan& plan, FitArrays* lanes, FormattedList* ring, const DeliverList& deliver,
-                   bool full_fit, double* answers) {
+                   bool full_fit, double* answers, const std::atomic<bool>* cancel) {
   const std::int64_t lead = full_fit ? 1 : 0;
   const std::int64_t count = range.count() + lead;
   if (count <= 0) return;
@@ -41,6 +41,7 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
   if (side_by_side == 1) {
     // One lane: every fit in order, delivered as soon as it is formatted.
     for (std::int64_t t = 0; t < count; ++t) {
+      if (cancel != nullptr && cancel->load()) return;
       format_list(compute(lanes[0], t), n, ring[0]);
       if (!deliver(sample_of(t), ring[0])) return;
     }
@@ -81,6 +82,7 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
     FitArrays& a = lanes[lane];
     try {
       for (;;) {
+        if (cancel != nullptr && cancel->load()) stop.store(true);
         if (stop.load()) break;
         const std::int64_t t = next.fetch_add(1);
         if (t >= count) break;

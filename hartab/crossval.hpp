@@ -6,6 +6,7 @@
 // and always in order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -55,9 +56,11 @@ using DeliverList = std::function<bool(std::int64_t sample, const FormattedList&
 // then counts it among the fits).  With `answers` (count x n, count the
 // fits including the full one) fit t's coefficients are kept there.  A
 // fit that throws stops the queue; the others finish theirs and the
-// exception reaches the caller.
+// exception reaches the caller.  Once `cancel` (when given) reads true, no
+// further fit starts, whether or not its lists were delivered.
 void leave_one_out(const Sample* samples, int hmax, const double* first, const double* second, FitRange range,
                    const FitPlan& plan, FitArrays* lanes, FormattedList* ring, const DeliverList& deliver,
-                   bool full_fit = false, double* answers = nullptr);
+                   bool full_fit = false, double* answers = nullptr,
+                   const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace zan::hartab

@@ -123,6 +123,8 @@ class InterruptWatch {
   ~InterruptWatch() { restore(); }
 
   bool stop_requested() const { return installed_ && interrupted.load(); }
+  // The flag a computation may watch, or nullptr off the main thread.
+  const std::atomic<bool>* flag() const { return installed_ ? &interrupted : nullptr; }
 
   // With the lock held: the interpreter's handler runs for a caught signal
   // (KeyboardInterrupt unless the program chose otherwise).
@@ -474,7 +476,8 @@ py::tuple leave_one_out(py::handle a, py::handle b, py::handle v, py::handle hma
     zan::hartab::calc_derivatives(N, samples.data(), hmax, wt, first, second, plan.build_threads, build);
     zan::hartab::leave_one_out(
         picked.data(), hmax, first, second, FitRange{1, m}, plan, lanes.data(), ring.data(),
-        [&](std::int64_t, const FormattedList&) { return !watch.stop_requested(); }, true, answers);
+        [&](std::int64_t, const FormattedList&) { return !watch.stop_requested(); }, true, answers,
+        watch.flag());
   }
   watch.finish();
   py::array_t<double> full = py::module_::import("numpy").attr("array")(all[py::int_(0)]);

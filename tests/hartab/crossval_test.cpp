@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <stdexcept>
@@ -230,5 +231,50 @@ TEST(CrossValidation, AThrowStopsTheQueueWithoutAWaitingLane) {
   }
 }
 
+// A cancel flag stops the queue at once: each lane finishes the fit it has
+// and starts no other, though every list so far was delivered.
+TEST(CrossValidation, ACancelStartsNoFurtherFit) {
+  ASSERT_EQ(start_workers(5), 5);
+  const auto samples = make_samples(60, 6);
+  for (int lanes_wanted : {1, 5})
+    for (bool at_start : {true, false}) {
+      SCOPED_TRACE(testing::Message() << lanes_wanted << " lanes, cancelled at start " << at_start);
+      const FitPlan p = plan_fits(1, 60, 61, lanes_wanted, 4, std::nullopt, 1);
+      ASSERT_EQ(p.side_by_side, lanes_wanted);
+      const std::size_t nv = 9, nm = 81;
+      std::vector<double> first(nv), second(nm);
+      calc_derivatives(60, samples.data(), 1, 0.5f, first.data(), second.data(), 1);
+      std::vector<std::vector<double>> store(15);
+      std::vector<FitArrays> lanes(5);
+      for (std::size_t l = 0; l < 5; ++l) {
+        for (std::size_t k = 0; k < 3; ++k) store[3 * l + k].resize(k == 1 ? nm : nv);
+        lanes[l] = {store[3 * l].data(), store[3 * l + 1].data(), store[3 * l + 2].data()};
+      }
+      std::vector<FormattedList> ring(static_cast<std::size_t>(p.ring));
+      std::vector<double> answers(61 * nv, -1.0);
+      auto computed = [&] {
+        int c = 0;
+        for (std::size_t t = 0; t < 61; ++t) c += answers[t * nv] != -1.0;
+        return c;
+      };
+      std::atomic<bool> cancel{at_start};
+      int when_cancelled = -1;
+      leave_one_out(
+          samples.data(), 1, first.data(), second.data(), {1, 60}, p, lanes.data(), ring.data(),
+          [&](std::int64_t, const FormattedList&) {
+            if (!cancel.exchange(true)) {
+              // The fits in progress end long before this.
+              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              when_cancelled = computed();
+            }
+            return true;
+          },
+          true, answers.data(), &cancel);
+      EXPECT_EQ(computed(), at_start ? 0 : when_cancelled);
+      if (!at_start) {
+        EXPECT_LT(when_cancelled, 61);
+      }
+    }
+}
 }  // namespace
 }  // namespace zan::hartab
