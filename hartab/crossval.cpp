@@ -9,14 +9,14 @@
 
 namespace zan::hartab {
 
-void solve(double* matrix, const double* first, double* answer, std::int64_t n, int threads) {
-  math::inverse_product(matrix, first, answer, n, threads);
+void solve(double* matrix, const double* first, double* answer, std::int64_t n, int threads, double* work) {
+  math::inverse_product(matrix, first, answer, n, threads, work);
   for (std::int64_t i = 0; i < n; ++i) answer[i] = -answer[i];
 }
 
 void leave_one_out(const Sample* samples, int hmax, const double* first, const double* second, FitRange range,
                    const FitPlan& plan, FitArrays* lanes, FormattedList* ring, const DeliverList& deliver,
-                   bool full_fit) {
+                   bool full_fit, double* answers, const std::atomic<bool>* cancel) {
   const std::int64_t lead = full_fit ? 1 : 0;
   const std::int64_t count = range.count() + lead;
   if (count <= 0) return;
@@ -24,23 +24,25 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
       (2 * static_cast<std::int64_t>(hmax) + 1) * (2 * static_cast<std::int64_t>(hmax) + 1);
   const std::int64_t slots = std::max(plan.ring, 1);
   auto sample_of = [&](std::int64_t t) { return t < lead ? std::int64_t{0} : range.first + t - lead; };
-  // Fit t into lane a.
+  // Fit t into lane a; its coefficients.
   auto compute = [&](FitArrays& a, std::int64_t t) {
     if (t < lead) {
       std::copy(first, first + n, a.first);
       std::copy(second, second + n * n, a.second);
     } else {
       perturb_derivatives(samples[sample_of(t) - 1], hmax, first, second, a.first, a.second,
-                          plan.fit_threads);
+                          plan.fit_threads, a.basis, a.scaled);
     }
-    solve(a.second, a.first, a.answer, n, plan.fit_threads);
+    double* answer = answers != nullptr ? answers + t * n : a.answer;
+    solve(a.second, a.first, answer, n, plan.fit_threads, a.work);
+    return static_cast<const double*>(answer);
   };
   const int side_by_side = static_cast<int>(std::clamp<std::int64_t>(plan.side_by_side, 1, count));
   if (side_by_side == 1) {
     // One lane: every fit in order, delivered as soon as it is formatted.
     for (std::int64_t t = 0; t < count; ++t) {
-      compute(lanes[0], t);
-      format_list(lanes[0].answer, n, ring[0]);
+      if (cancel != nullptr && cancel->load()) return;
+      format_list(compute(lanes[0], t), n, ring[0]);
       if (!deliver(sample_of(t), ring[0])) return;
     }
     return;
@@ -78,17 +80,29 @@ void leave_one_out(const Sample* samples, int hmax, const double* first, const d
   Team team(side_by_side);
   team.run([&](int lane) {
     FitArrays& a = lanes[lane];
-    for (;;) {
-      if (stop.load()) break;
-      const std::int64_t t = next.fetch_add(1);
-      if (t >= count) break;
-      compute(a, t);
-      // Room in the ring: fit t - slots has been delivered.
-      for (std::uint32_t d = deliveries.load(); written.load() <= t - slots; d = deliveries.load())
-        wait_while_equal(deliveries, d);
-      format_list(a.answer, n, ring[t % slots]);
-      filled[t % slots].store(t + 1);
-      deliver_ready();
+    try {
+      for (;;) {
+        if (cancel != nullptr && cancel->load()) stop.store(true);
+        if (stop.load()) break;
+        const std::int64_t t = next.fetch_add(1);
+        if (t >= count) break;
+        const double* answer = compute(a, t);
+        // Room in the ring: fit t - slots has been delivered (or the queue
+        // stopped, and this list will never be written).
+        for (std::uint32_t d = deliveries.load(); written.load() <= t - slots && !stop.load();
+             d = deliveries.load())
+          wait_while_equal(deliveries, d);
+        if (stop.load()) break;
+        format_list(answer, n, ring[t % slots]);
+        filled[t % slots].store(t + 1);
+        deliver_ready();
+      }
+    } catch (...) {
+      // Its fit will never be filled: wake whoever waits for room behind it.
+      stop.store(true);
+      deliveries.fetch_add(1);
+      deliveries.notify_all();
+      throw;
     }
   });
   deliver_ready();

@@ -6,6 +6,7 @@
 // and always in order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -18,13 +19,21 @@ namespace zan::hartab {
 // answer = -(first^T matrix^-1), the coefficients of one fit, with the
 // literal inversion's and product's bits (the inverse itself is not
 // stored); matrix is overwritten.
-void solve(double* matrix, const double* first, double* answer, std::int64_t n, int threads);
+// `work` as for math::inverse_product.
+void solve(double* matrix, const double* first, double* answer, std::int64_t n, int threads,
+           double* work = nullptr);
 
-// The working arrays of one fit in progress (n, n x n, n).
+// The working arrays of one fit in progress (n, n x n, n).  The last three
+// are optional storage obtained beforehand (the downdate's basis values, n
+// floats and n doubles, and the inversion's math::inverse_work_bytes for
+// plan.fit_threads); without them each fit obtains its own.
 struct FitArrays {
   double* first = nullptr;
   double* second = nullptr;
   double* answer = nullptr;
+  float* basis = nullptr;
+  double* scaled = nullptr;
+  double* work = nullptr;
 };
 
 // The samples left out in turn, first to last (1-based, inclusive).
@@ -44,9 +53,14 @@ using DeliverList = std::function<bool(std::int64_t sample, const FormattedList&
 // `ring` (plan.ring of them, their text storage reused).  With `full_fit`
 // the full fit is the queue's first, delivered as sample 0, so that it is
 // solved beside the first left-out fits rather than before them (the plan
-// then counts it among the fits).
+// then counts it among the fits).  With `answers` (count x n, count the
+// fits including the full one) fit t's coefficients are kept there.  A
+// fit that throws stops the queue; the others finish theirs and the
+// exception reaches the caller.  Once `cancel` (when given) reads true, no
+// further fit starts, whether or not its lists were delivered.
 void leave_one_out(const Sample* samples, int hmax, const double* first, const double* second, FitRange range,
                    const FitPlan& plan, FitArrays* lanes, FormattedList* ring, const DeliverList& deliver,
-                   bool full_fit = false);
+                   bool full_fit = false, double* answers = nullptr,
+                   const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace zan::hartab

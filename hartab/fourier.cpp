@@ -522,7 +522,7 @@ std::size_t calc_derivatives_work_bytes(int hmax, int threads) {
 }
 
 void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, float wt, double* first,
-                      double* second, int threads) {
+                      double* second, int threads, float* given_work) {
   const BuildPart build_part_fast = select_build_part();
   const std::int64_t n = coefficient_count(hmax);
   const std::int64_t groups = (n + kGroup - 1) / kGroup;
@@ -531,7 +531,8 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
   const int team = crew.size();
 
   const std::int64_t nfloats = build_work_floats(n, team);
-  float* work = obtain_array<float>(static_cast<std::size_t>(nfloats));
+  // A team never outgrows clamp(threads, 1, groups), which sizes given_work.
+  float* work = given_work != nullptr ? given_work : obtain_array<float>(static_cast<std::size_t>(nfloats));
   // Rows past n in the last chunk are read (and their sums dropped): zero.
   std::fill(work, work + nfloats, 0.0f);
   // Every array starts on a cache line (all lengths are multiples of 16
@@ -652,16 +653,16 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
       second[(j - 1) * n + (j - 1)] += static_cast<double>(restraint);
     }
   });
-  release_memory(work);
+  if (given_work == nullptr) release_memory(work);
 }
 
 void perturb_derivatives(const Sample& s, int hmax, const double* first, const double* second,
-                         double* newfirst, double* newsecond, int threads) {
+                         double* newfirst, double* newsecond, int threads, float* basis, double* scaled) {
   const std::int64_t n = coefficient_count(hmax);
   Team crew(static_cast<int>(std::clamp<std::int64_t>(threads, 1, n)));
   const int team = crew.size();
-  float* b = obtain_array<float>(static_cast<std::size_t>(n));
-  double* m2b = obtain_array<double>(static_cast<std::size_t>(n));
+  float* b = basis != nullptr ? basis : obtain_array<float>(static_cast<std::size_t>(n));
+  double* m2b = scaled != nullptr ? scaled : obtain_array<double>(static_cast<std::size_t>(n));
   basis_values(s, pair_frequencies(hmax, n), [&](std::int64_t j, float v) { b[j] = v; });
 
   const float vv = s.v + s.v;
@@ -690,8 +691,8 @@ void perturb_derivatives(const Sample& s, int hmax, const double* first, const d
     crew.arrive_and_wait();
     mirror_columns(newsecond, n, c0, c1);
   });
-  release_memory(m2b);
-  release_memory(b);
+  if (scaled == nullptr) release_memory(m2b);
+  if (basis == nullptr) release_memory(b);
 }
 
 }  // namespace zan::hartab

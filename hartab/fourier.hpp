@@ -38,13 +38,20 @@ std::array<int, 4> index2hkl(int ndim, int hmax, int j);
 
 // The gradient (n) and normal matrix (n x n, column-major) of the restrained
 // fit to the samples, n = (2 hmax + 1)^2, with the restraint weight wt.
+// `work`, when given, is its storage (calc_derivatives_work_bytes(hmax,
+// threads) bytes, obtained before the caller's threads start); else it
+// obtains its own.
 void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, float wt, double* first,
-                      double* second, int threads);
+                      double* second, int threads, float* work = nullptr);
 
 // The equations without sample s: first/second as calc_derivatives left
-// them, minus exactly what s contributed (the restraint stays).
+// them, minus exactly what s contributed (the restraint stays).  `basis`
+// (n floats) and `scaled` (n doubles), when given, are its storage for the
+// sample's basis values, so that a caller can obtain them before its
+// threads start; else it obtains its own.
 void perturb_derivatives(const Sample& s, int hmax, const double* first, const double* second,
-                         double* newfirst, double* newsecond, int threads);
+                         double* newfirst, double* newsecond, int threads, float* basis = nullptr,
+                         double* scaled = nullptr);
 
 // Bytes calc_derivatives obtains beyond first and second, for the memory
 // check made before anything is written.

@@ -153,12 +153,13 @@ bool parse_wt_list(std::string_view text, std::vector<float>& weights, std::vect
 }
 
 void scan_equations(std::int64_t nsamples, const Sample* atable, int hmax, double* first, double* second0,
-                    int threads) {
-  calc_derivatives(nsamples, atable, hmax, 0.0f, first, second0, threads);
+                    int threads, float* work) {
+  calc_derivatives(nsamples, atable, hmax, 0.0f, first, second0, threads, work);
 }
 
 bool loo_residuals(std::int64_t nsamples, const Sample* atable, int hmax, float wt, const double* first,
-                   const double* second0, double* work, double* fit, double* loo, int threads) {
+                   const double* second0, double* work, double* fit, double* loo, int threads,
+                   double* scratch) {
   const std::int64_t n =
       (2 * static_cast<std::int64_t>(hmax) + 1) * (2 * static_cast<std::int64_t>(hmax) + 1);
   // M = second / 2, second carrying the restraint as calc_derivatives adds it.
@@ -176,13 +177,15 @@ bool loo_residuals(std::int64_t nsamples, const Sample* atable, int hmax, float 
   }
   if (!math::cholesky(work, n)) return false;
   // c = M^-1 Psi^T v, Psi^T v = -first / 2.
-  double* coef = obtain_array<double>(static_cast<std::size_t>(n));
+  const std::size_t un = static_cast<std::size_t>(n);
+  double* coef = scratch != nullptr ? scratch : obtain_array<double>(un);
   for (std::int64_t j = 0; j < n; ++j) coef[j] = -first[j] / 2.0;
   math::cholesky_solve(work, n, coef);
 
-  parallel_for(threads, nsamples, [&](std::int64_t b, std::int64_t e, int) {
-    double* psi = obtain_array<double>(static_cast<std::size_t>(n));
-    double* z = obtain_array<double>(static_cast<std::size_t>(n));
+  parallel_for(threads, nsamples, [&](std::int64_t b, std::int64_t e, int part) {
+    double* const mine = scratch != nullptr ? scratch + un + 2 * un * static_cast<std::size_t>(part) : nullptr;
+    double* psi = mine != nullptr ? mine : obtain_array<double>(un);
+    double* z = mine != nullptr ? mine + un : obtain_array<double>(un);
     for (std::int64_t i = b; i < e; ++i) {
       const Sample& s = atable[i];
       basis(s, hmax, n, psi);
@@ -195,10 +198,12 @@ bool loo_residuals(std::int64_t nsamples, const Sample* atable, int hmax, float 
       fit[i] = static_cast<double>(s.v) - pred;
       loo[i] = fit[i] / (1.0 - lev);
     }
-    release_memory(z);
-    release_memory(psi);
+    if (mine == nullptr) {
+      release_memory(z);
+      release_memory(psi);
+    }
   });
-  release_memory(coef);
+  if (scratch == nullptr) release_memory(coef);
   return true;
 }
 

@@ -41,14 +41,18 @@ bool parse_wt_list(std::string_view text, std::vector<float>& weights, std::vect
 // The normal equations of order hmax without restraint (calc_derivatives
 // with weight 0); every weight's equations are these plus its diagonal.
 void scan_equations(std::int64_t nsamples, const Sample* atable, int hmax, double* first, double* second0,
-                    int threads);
+                    int threads, float* work = nullptr);
 
 // The fit's residuals e_i and the closed-form leave-one-out residuals of
 // weight wt (> 0) from the equations of scan_equations.  `work` holds
 // n x n doubles (n = (2 hmax + 1)^2).  False when the restrained matrix is
 // not positive definite to working precision (then nothing is written).
+// `scratch`, when given, holds (2 threads + 1) n doubles obtained
+// beforehand (the coefficients and each thread's two vectors); else it
+// obtains its own.
 bool loo_residuals(std::int64_t nsamples, const Sample* atable, int hmax, float wt, const double* first,
-                   const double* second0, double* work, double* fit, double* loo, int threads);
+                   const double* second0, double* work, double* fit, double* loo, int threads,
+                   double* scratch = nullptr);
 
 // Bytes scan_equations and loo_residuals need for order hmax, their arrays
 // and the stacks of `workers` workers included, for the memory check.

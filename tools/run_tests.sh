@@ -15,6 +15,8 @@ packages+=(libgtest-dev libbenchmark-dev)
 packages+=(groff-base man-db)
 # hartab-plot and its test (the program is left out of a build without it).
 packages+=(libpng-dev)
+# The Python module, its tests and its worked example (gemmi reads the structure).
+packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-gemmi)
 # The fuzz preset needs clang and its runtime (libFuzzer, sanitizers).
 [ "$preset" = fuzz ] && packages+=(clang libclang-rt-14-dev)
 missing=()

@@ -14,13 +14,27 @@ namespace zan {
 namespace {
 
 TerminateHook terminate_hook = nullptr;
+ReportHook report_hook = nullptr;
 // Fixed storage: the prefix is needed on the paths that report a failed
 // allocation.
 char program_name[64] = {};
 
 }  // namespace
 
-void set_terminate_hook(TerminateHook hook) { terminate_hook = hook; }
+void set_terminate_hook(TerminateHook hook) {
+  report_hook = nullptr;
+  terminate_hook = hook;
+}
+
+void set_terminate_hook(ReportHook hook) {
+  terminate_hook = nullptr;
+  report_hook = hook;
+}
+
+void set_terminate_hook(std::nullptr_t) {
+  terminate_hook = nullptr;
+  report_hook = nullptr;
+}
 
 void set_program_name(std::string_view name) {
   std::size_t n = std::min(name.size(), sizeof program_name - 1);
@@ -55,15 +69,22 @@ void terminate_process(int status) {
   // _exit: nothing on this path may run destructors or handlers that could
   // fail or write again once the outputs are settled.
   status = settle_exit_status(status);
+  if (report_hook != nullptr) report_hook(status, std::string());
   if (terminate_hook != nullptr) terminate_hook(status);
   ::_exit(status);
+}
+
+void report_and_terminate(const std::string& report, int status) {
+  if (report_hook != nullptr) report_hook(status, report);
+  err_line(report);
+  terminate_process(status);
 }
 
 void* obtain_memory(std::size_t bytes, int status_on_failure) {
   void* p = std::malloc(bytes == 0 ? 1 : bytes);
   if (p == nullptr) {
-    err_line(message_prefix() + "could not obtain " + std::to_string(bytes) + " bytes of memory");
-    terminate_process(status_on_failure);
+    report_and_terminate(message_prefix() + "could not obtain " + std::to_string(bytes) + " bytes of memory",
+                         status_on_failure);
   }
   return p;
 }

@@ -21,6 +21,20 @@ namespace zan {
 // Programs never install one.
 using TerminateHook = void (*)(int status);
 void set_terminate_hook(TerminateHook hook);
+// A hook that takes over the report too, for a caller that lives on after
+// the failure (the Python module turns it into an exception): a report
+// that would go to standard error (memory that could not be obtained) is
+// handed to it instead, with the status, and nothing is written or
+// settled; a bare terminate_process hands it the settled status and "".
+// It must not return.  Installing either hook removes the other; nullptr
+// removes both.
+using ReportHook = void (*)(int status, const std::string& report);
+void set_terminate_hook(ReportHook hook);
+void set_terminate_hook(std::nullptr_t);
+
+// Writes `report` as a line on standard error and ends with `status`, or
+// hands both to a report hook.
+[[noreturn]] void report_and_terminate(const std::string& report, int status);
 
 // The name a program gives itself once at start ("hartab"); the base's own
 // messages (a failed standard output, memory that could not be obtained)

@@ -497,14 +497,17 @@ namespace {
 // The inversion, keeping the inverse in c, or its product with g in x (when
 // g is given), or both.
 void invert(double* a, double* c, const double* g, double* x, std::int64_t n, int threads,
-            std::int64_t panel) {
+            std::int64_t panel, double* work) {
   if (n <= 0) return;
   panel = std::max<std::int64_t>(panel, 1);
   const Kernels kern = select_kernels();
   Team crew(team_size(n, threads));
   const int team = crew.size();
   const std::int64_t per_worker = n * kMaxLanes;
-  double* ybuf = obtain_array<double>(static_cast<std::size_t>(team) * static_cast<std::size_t>(per_worker));
+  // A team never outgrows team_size(n, threads), which sizes `work`.
+  double* ybuf = work != nullptr ? work
+                                 : obtain_array<double>(static_cast<std::size_t>(team) *
+                                                        static_cast<std::size_t>(per_worker));
   const std::int64_t blocks = (n + kern.lanes - 1) / kern.lanes;
   std::atomic<bool> all_finite{true};
   const bool transposed = n >= kTransposeFrom;
@@ -587,7 +590,7 @@ void invert(double* a, double* c, const double* g, double* x, std::int64_t n, in
       }
     }
   });
-  release_memory(ybuf);
+  if (work == nullptr) release_memory(ybuf);
 }
 
 }  // namespace
@@ -595,11 +598,11 @@ void invert(double* a, double* c, const double* g, double* x, std::int64_t n, in
 void inverse(double* a, double* c, std::int64_t n, int threads) { inverse(a, c, n, threads, panel_width(n)); }
 
 void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t panel) {
-  invert(a, c, nullptr, nullptr, n, threads, panel);
+  invert(a, c, nullptr, nullptr, n, threads, panel, nullptr);
 }
 
-void inverse_product(double* a, const double* g, double* x, std::int64_t n, int threads) {
-  invert(a, nullptr, g, x, n, threads, panel_width(n));
+void inverse_product(double* a, const double* g, double* x, std::int64_t n, int threads, double* work) {
+  invert(a, nullptr, g, x, n, threads, panel_width(n), work);
 }
 
 }  // namespace zan::math

@@ -34,7 +34,10 @@ void inverse(double* a, double* c, std::int64_t n, int threads, std::int64_t pan
 // summed from 0 over k in increasing k.  The inverse itself is never
 // stored, which saves its n x n storage and a pass over it.  a is
 // overwritten as by inverse.
-void inverse_product(double* a, const double* g, double* x, std::int64_t n, int threads);
+// `work`, when given, is its working storage (inverse_work_bytes(n,
+// threads) bytes), so that a caller can obtain it before its threads start.
+void inverse_product(double* a, const double* g, double* x, std::int64_t n, int threads,
+                     double* work = nullptr);
 
 // Bytes of working storage inverse (or inverse_product) obtains for order
 // n with the given number of threads.

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "library/base/parallel.hpp"
+#include "library/math/inverse.hpp"
 #include "tests/hartab/literal_reference.hpp"
 
 namespace zan::hartab {
@@ -145,5 +148,133 @@ TEST(CrossValidation, StopsWhenTheWriterSaysSo) {
   EXPECT_TRUE(stopped.text == none.text);
 }
 
+
+// Storage obtained beforehand and the kept coefficients change no bit: the
+// lists are those of a run that obtains its own, and each kept fit formats
+// to its list.
+TEST(CrossValidation, StorageGivenBeforehandAndKeptAnswers) {
+  ASSERT_EQ(start_workers(4), 4);
+  const auto samples = make_samples(30, 5);
+  const int hmax = 3;
+  const std::int64_t n = 49, N = 30;
+  const FitRange range{1, N};
+  const FitPlan plan = plan_fits(hmax, N, range.count() + 1, 4, 3, std::nullopt, 2);
+  const RunResult want = run_plan(samples, hmax, range, plan, -1, false, true);
+  const std::size_t nv = n, nm = nv * nv;
+  std::vector<double> first(nv), second(nm);
+  std::vector<float> build(calc_derivatives_work_bytes(hmax, plan.build_threads) / sizeof(float));
+  calc_derivatives(N, samples.data(), hmax, 0.5f, first.data(), second.data(), plan.build_threads, build.data());
+  std::vector<std::vector<double>> d(static_cast<std::size_t>(plan.side_by_side) * 4);
+  std::vector<std::vector<float>> basis(static_cast<std::size_t>(plan.side_by_side));
+  std::vector<FitArrays> lanes(static_cast<std::size_t>(plan.side_by_side));
+  for (std::size_t l = 0; l < lanes.size(); ++l) {
+    d[4 * l].resize(nv);
+    d[4 * l + 1].resize(nm);
+    d[4 * l + 2].resize(nv);
+    d[4 * l + 3].resize(math::inverse_work_bytes(n, plan.fit_threads) / sizeof(double));
+    basis[l].resize(nv);
+    lanes[l].first = d[4 * l].data();
+    lanes[l].second = d[4 * l + 1].data();
+    lanes[l].scaled = d[4 * l + 2].data();
+    lanes[l].work = d[4 * l + 3].data();
+    lanes[l].basis = basis[l].data();
+  }
+  std::vector<FormattedList> ring(static_cast<std::size_t>(plan.ring));
+  std::vector<double> answers(static_cast<std::size_t>(N + 1) * nv);
+  std::string text;
+  leave_one_out(
+      samples.data(), hmax, first.data(), second.data(), range, plan, lanes.data(), ring.data(),
+      [&](std::int64_t i, const FormattedList& list) {
+        text += (i == 0 ? "" : "|") + list.text;
+        return true;
+      },
+      true, answers.data());
+  EXPECT_TRUE(text == want.text);
+  std::string kept;
+  for (std::int64_t t = 0; t <= N; ++t) {
+    FormattedList l;
+    format_list(answers.data() + t * n, n, l);
+    kept += (t == 0 ? "" : "|") + l.text;
+  }
+  EXPECT_TRUE(kept == want.text);
+}
+
+// A fit or a delivery that throws stops the queue: the lanes waiting for
+// room behind it give up, and the exception reaches the caller.
+TEST(CrossValidation, AThrowStopsTheQueueWithoutAWaitingLane) {
+  ASSERT_EQ(start_workers(5), 5);
+  const auto samples = make_samples(60, 4);
+  FitPlan p = plan_fits(1, 60, 60, 5, 4, std::nullopt, 1);
+  ASSERT_EQ(p.side_by_side, 5);
+  p.ring = 1;
+  for (int at : {0, 2, 7}) {
+    SCOPED_TRACE(at);
+    const std::size_t nv = 9, nm = 81;
+    std::vector<double> first(nv), second(nm);
+    calc_derivatives(60, samples.data(), 1, 0.5f, first.data(), second.data(), 1);
+    std::vector<std::vector<double>> store(15);
+    std::vector<FitArrays> lanes(5);
+    for (std::size_t l = 0; l < 5; ++l) {
+      for (std::size_t k = 0; k < 3; ++k) store[3 * l + k].resize(k == 1 ? nm : nv);
+      lanes[l] = {store[3 * l].data(), store[3 * l + 1].data(), store[3 * l + 2].data()};
+    }
+    std::vector<FormattedList> ring(1);
+    int delivered = 0;
+    EXPECT_THROW(leave_one_out(samples.data(), 1, first.data(), second.data(), {1, 60}, p, lanes.data(),
+                               ring.data(),
+                               [&](std::int64_t, const FormattedList&) {
+                                 if (delivered++ == at) throw std::runtime_error("stop");
+                                 return true;
+                               }),
+                 std::runtime_error);
+    EXPECT_EQ(delivered, at + 1);
+  }
+}
+
+// A cancel flag stops the queue at once: each lane finishes the fit it has
+// and starts no other, though every list so far was delivered.
+TEST(CrossValidation, ACancelStartsNoFurtherFit) {
+  ASSERT_EQ(start_workers(5), 5);
+  const auto samples = make_samples(60, 6);
+  for (int lanes_wanted : {1, 5})
+    for (bool at_start : {true, false}) {
+      SCOPED_TRACE(testing::Message() << lanes_wanted << " lanes, cancelled at start " << at_start);
+      const FitPlan p = plan_fits(1, 60, 61, lanes_wanted, 4, std::nullopt, 1);
+      ASSERT_EQ(p.side_by_side, lanes_wanted);
+      const std::size_t nv = 9, nm = 81;
+      std::vector<double> first(nv), second(nm);
+      calc_derivatives(60, samples.data(), 1, 0.5f, first.data(), second.data(), 1);
+      std::vector<std::vector<double>> store(15);
+      std::vector<FitArrays> lanes(5);
+      for (std::size_t l = 0; l < 5; ++l) {
+        for (std::size_t k = 0; k < 3; ++k) store[3 * l + k].resize(k == 1 ? nm : nv);
+        lanes[l] = {store[3 * l].data(), store[3 * l + 1].data(), store[3 * l + 2].data()};
+      }
+      std::vector<FormattedList> ring(static_cast<std::size_t>(p.ring));
+      std::vector<double> answers(61 * nv, -1.0);
+      auto computed = [&] {
+        int c = 0;
+        for (std::size_t t = 0; t < 61; ++t) c += answers[t * nv] != -1.0;
+        return c;
+      };
+      std::atomic<bool> cancel{at_start};
+      int when_cancelled = -1;
+      leave_one_out(
+          samples.data(), 1, first.data(), second.data(), {1, 60}, p, lanes.data(), ring.data(),
+          [&](std::int64_t, const FormattedList&) {
+            if (!cancel.exchange(true)) {
+              // The fits in progress end long before this.
+              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              when_cancelled = computed();
+            }
+            return true;
+          },
+          true, answers.data(), &cancel);
+      EXPECT_EQ(computed(), at_start ? 0 : when_cancelled);
+      if (!at_start) {
+        EXPECT_LT(when_cancelled, 61);
+      }
+    }
+}
 }  // namespace
 }  // namespace zan::hartab
