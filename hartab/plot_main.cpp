@@ -146,9 +146,6 @@ std::vector<double> fit(const std::vector<Sample>& samples, std::int32_t hmax, f
   return answer;
 }
 
-// An angle brought into -180..180 (the series is periodic).
-double wrapped(double x) { return x - 360.0 * std::floor((x + 180.0) / 360.0); }
-
 void draw(Image& img, const FourierTable& f, const std::vector<Sample>& samples) {
   std::vector<double> values(static_cast<std::size_t>(kMapSide) * kMapSide);
   parallel_for(default_thread_count(), kMapSide, [&](std::int64_t y0, std::int64_t y1, int) {
@@ -170,7 +167,7 @@ void draw(Image& img, const FourierTable& f, const std::vector<Sample>& samples)
       img.set(kMapLeft + x, kMapTop + y, colour(values[static_cast<std::size_t>(y * kMapSide + x)]));
   // The samples: black 3 x 3 dots with a white centre, seen on every colour.
   for (const Sample& s : samples) {
-    const int x = map_column(wrapped(s.a)), y = map_row(wrapped(s.b));
+    const int x = map_column(s.a), y = map_row(s.b);
     img.fill(x - 1, y - 1, 3, 3, {0, 0, 0});
     img.set(x, y, {0xff, 0xff, 0xff});
   }
@@ -229,7 +226,11 @@ std::vector<unsigned char> encode(const Image& img) {
 void write_picture(const std::string& path, const std::vector<unsigned char>& bytes) {
   Output file(-1);
   auto fail = [&](const char* what) {
-    refuse("cannot write " + path + ": " + what + ": " + std::strerror(file.error_number()));
+    const std::string reason = std::strerror(file.error_number());
+    // A name for standard output failed with standard output itself: this
+    // report says it all, so the exit's own report on it is dropped.
+    if (out().failed()) out().reset();
+    refuse("cannot write " + path + ": " + what + ": " + reason);
   };
   if (!file.open_file(path)) fail("open");
   file.put_bytes(bytes.data(), bytes.size());

@@ -101,6 +101,46 @@ TEST_F(HartabPlot, PictureOrdersItsColoursAsTheSurface) {
             p.at(kBarLeft + kBarWidth / 2, kMapTop + kMapSide - 1)[1]);
 }
 
+TEST_F(HartabPlot, MapIsTheRightWayUpInBothAngles) {
+  // f = sin a + 2 sin b, fitted exactly: largest at (90, 90), and each angle
+  // alone decides which half is greener.
+  std::string input;
+  for (int a = -165; a < 180; a += 30)
+    for (int b = -165; b < 180; b += 30)
+      input += std::to_string(a) + " " + std::to_string(b) + " " +
+               std::to_string(std::sin(a * 3.14159265358979 / 180.0) +
+                              2.0 * std::sin(b * 3.14159265358979 / 180.0)) +
+               "\n";
+  const std::string path = (dir_ / "map.png").string();
+  auto r = plot(path, input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Picture p = read_png(path);
+  ASSERT_TRUE(p.ok);
+  const auto green = [&](double a, double b) { return p.at(map_column(a), map_row(b))[1]; };
+  EXPECT_GT(green(0.0, 90.0), green(0.0, -90.0) + 60);
+  EXPECT_GT(green(90.0, 0.0), green(-90.0, 0.0) + 30);
+  EXPECT_GT(green(90.0, 90.0), green(-90.0, 90.0));
+  EXPECT_GT(green(-90.0, 90.0), green(90.0, -90.0));
+}
+
+TEST(HartabPlotLayout, AnyFiniteAngleLandsOnTheMap) {
+  // The remainder decides, however large the angle (no cast out of range).
+  const double huge = std::ldexp(360.0, 80);  // a whole number of turns
+  EXPECT_EQ(map_column(huge), map_column(0.0));
+  EXPECT_EQ(map_row(-huge), map_row(0.0));
+  EXPECT_EQ(map_column(45.5 + 360.0 * 1e6), map_column(45.5));
+  EXPECT_EQ(map_row(-45.5 - 360.0 * 1e6), map_row(-45.5));
+  EXPECT_EQ(map_column(180.0), kMapLeft);
+  EXPECT_EQ(map_row(180.0), kMapTop + kMapSide - 1);
+  for (double a : {1e26, -1e26, 3.4e38, -3.4e38, 1e300, -1e300}) {
+    SCOPED_TRACE(a);
+    EXPECT_GE(map_column(a), kMapLeft);
+    EXPECT_LT(map_column(a), kMapLeft + kMapSide);
+    EXPECT_GE(map_row(a), kMapTop);
+    EXPECT_LT(map_row(a), kMapTop + kMapSide);
+  }
+}
+
 TEST_F(HartabPlot, ReplacesARegularFileWhole) {
   const std::string path = (dir_ / "old.png").string();
   std::ofstream(path) << "old contents";
@@ -132,6 +172,13 @@ TEST_F(HartabPlot, FailuresAreReportedAndLeaveNoFile) {
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "hartab-plot: cannot write /dev/full: write: No space left on device\n");
   }
+  // Standard output under a name, onto a full device: one report.
+  const auto stdout_full = zan::test::run_in_child([&] {
+    zan::test::stdout_to_full_device();
+    zan::test::exec_program(ZAN_HARTAB_PLOT_PATH, {"--hmax", "1", "--wt", "0", "-p", "/dev/stdout"});
+  }, input_);
+  EXPECT_EQ(stdout_full.status, 1);
+  EXPECT_EQ(stdout_full.err, "hartab-plot: cannot write /dev/stdout: close: No space left on device\n");
   const std::string missing = (dir_ / "no" / "such.png").string();
   auto r = plot(missing, input_);
   EXPECT_EQ(r.status, 1);
