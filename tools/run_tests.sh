@@ -9,8 +9,10 @@ cd "$(dirname "$0")/.."
 
 preset=${1:-release}
 packages=(liblapack-dev liblapacke-dev libsymspg-dev)
-# hartab-plot and its test (the program is left out of a build without it).
-packages+=(libpng-dev)
+# hartab-plot draws with cairo in the sans-serif face fontconfig finds; its
+# test reads the PDF through poppler and the SVG through librsvg (the
+# program is left out of a build without cairo).
+packages+=(pkg-config libcairo2-dev fonts-dejavu-core poppler-utils librsvg2-bin)
 # The fuzz preset needs clang and its runtime (libFuzzer, sanitizers).
 [ "$preset" = fuzz ] && packages+=(clang libclang-rt-14-dev)
 missing=()
