@@ -183,7 +183,7 @@ std::vector<Dot> dots_of(const PlotOptions& o, const Layout& l, const std::vecto
   }
   for (const Sample& s : samples) {
     double r = 1.5;
-    if (o.dots == Dots::sized) r = vhi > vlo ? 0.8 + 3.6 * (s.v - vlo) / (vhi - vlo) : 2.0;
+    if (o.dots == Dots::sized) r = vhi > vlo ? 0.6 + 2.4 * (s.v - vlo) / (vhi - vlo) : 1.8;
     d.push_back({l.x_of(s.a), l.y_of(s.b), r * l.scale});
   }
   return d;
