@@ -234,9 +234,9 @@ void draw_dots(cairo_t* cr, const PlotOptions& o, const Layout& l, const std::ve
     set_rgb(cr, 0, 0, 0, sized ? 0.6 : 1.0);
     fill_squares(cr, dots, 0.7, 0.0, 0.0, 1.0);
   } else {
-    // One image layer over the map, two cells a point, so that a vector
-    // file stays small whatever the count.
-    constexpr double k = 2.0;
+    // One image layer over the map, two cells a point (at most 4096 a
+    // side), so that a vector file stays small whatever the count.
+    const double k = std::min(2.0, 4096.0 / l.map_side);
     const int n = static_cast<int>(std::ceil(l.map_side * k));
     CSurface layer(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, n, n), cairo_surface_destroy);
     Context lc(cairo_create(layer.get()), cairo_destroy);

@@ -98,8 +98,8 @@ std::optional<Format> format_of_choice(std::string_view choice) {
 bool parse_size(std::string_view text, int& width, int& height, std::string& error) {
   const auto v = items(text);
   int w = 0, h = 0;
-  if (v.size() != 2 || !whole(v[0], 16, 20000, w) || !whole(v[1], 16, 20000, h)) {
-    error = "size must be W,H, two whole numbers of 16 to 20000, not " + quoted(text);
+  if (v.size() != 2 || !whole(v[0], 16, 10000, w) || !whole(v[1], 16, 10000, h)) {
+    error = "size must be W,H, two whole numbers of 16 to 10000, not " + quoted(text);
     return false;
   }
   width = w;

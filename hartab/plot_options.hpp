@@ -41,7 +41,7 @@ std::optional<Format> format_of_name(std::string_view path);
 // "png", "svg", "pdf" as --format names them.
 std::optional<Format> format_of_choice(std::string_view choice);
 
-// "W,H": two whole numbers of 16 to 20000, joined by a comma.
+// "W,H": two whole numbers of 16 to 10000, joined by a comma.
 bool parse_size(std::string_view text, int& width, int& height, std::string& error);
 // One number D of 10 to 2400.
 bool parse_dpi(std::string_view text, double& dpi, std::string& error);

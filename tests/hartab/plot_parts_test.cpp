@@ -65,13 +65,13 @@ TEST(PlotOptions, SizesDpiContoursAndLevelsAreReadWhole) {
   EXPECT_TRUE(parse_size("800,600", w, h, error));
   EXPECT_EQ(w, 800);
   EXPECT_EQ(h, 600);
-  EXPECT_TRUE(parse_size(" 16 , 20000", w, h, error));
+  EXPECT_TRUE(parse_size(" 16 , 10000", w, h, error));
   for (const char* bad :
-       {"800", "800,600,1", "800x600", "800,600junk", "15,600", "800,20001", "8e2,600", ",600", ""}) {
+       {"800", "800,600,1", "800x600", "800,600junk", "15,600", "800,10001", "8e2,600", ",600", ""}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(parse_size(bad, w, h, error));
   }
-  EXPECT_EQ(error, "size must be W,H, two whole numbers of 16 to 20000, not \"\"");
+  EXPECT_EQ(error, "size must be W,H, two whole numbers of 16 to 10000, not \"\"");
   double dpi = 0.0;
   EXPECT_TRUE(parse_dpi("300", dpi, error));
   EXPECT_EQ(dpi, 300.0);

@@ -536,7 +536,7 @@ TEST_F(HartabPlot, OptionsAreRefusedBeforeAnyWork) {
       {{"-p", "m.png", "--samples", "none"}, "samples must be off, dots or sized, not \"none\""},
       {{"-p", "m.png", "-S=false"}, "samples must be off, dots or sized, not \"false\""},
       {{"-p", "m.png", "--colours", "jet"}, "colours must be viridis or cividis, not \"jet\""},
-      {{"-p", "m.png", "--size", "800"}, "size must be W,H, two whole numbers of 16 to 20000, not \"800\""},
+      {{"-p", "m.png", "--size", "800"}, "size must be W,H, two whole numbers of 16 to 10000, not \"800\""},
       {{"-p", "m.png", "--size", "100,100"}, "the size 100,100 leaves no room for the map"},
       {{"-p", "m.png", "--dpi", "96x"}, "dpi must be one number of 10 to 2400, not \"96x\""},
       {{"-p", "m.png", "--contours", "3,4"}, "contours must be a whole number of 0 to 100, not \"3,4\""},
