@@ -262,14 +262,24 @@ void draw_contours(cairo_t* cr, const PlotOptions& o, const Layout& l, const Gri
   const double cell = l.map_side / g.n;
   cairo_set_line_width(cr, 0.6 * l.scale);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   set_rgb(cr, 1, 1, 1, 0.8);
   // One path a level, in ascending order.
   for (double level : levels) {
-    const auto pieces = contour_segments(g.values, g.n, g.n, level);
-    if (pieces.empty()) continue;
-    for (const Segment& s : pieces) {
-      cairo_move_to(cr, l.map_left + (s.x0 + 0.5) * cell, l.map_top + (s.y0 + 0.5) * cell);
-      cairo_line_to(cr, l.map_left + (s.x1 + 0.5) * cell, l.map_top + (s.y1 + 0.5) * cell);
+    const auto lines = contour_lines(g.values, g.n, g.n, level);
+    if (lines.empty()) continue;
+    for (const auto& line : lines) {
+      const bool closed =
+          line.size() > 2 && line.front().x == line.back().x && line.front().y == line.back().y;
+      const std::size_t end = closed ? line.size() - 1 : line.size();
+      for (std::size_t i = 0; i < end; ++i) {
+        const double x = l.map_left + (line[i].x + 0.5) * cell, y = l.map_top + (line[i].y + 0.5) * cell;
+        if (i == 0)
+          cairo_move_to(cr, x, y);
+        else
+          cairo_line_to(cr, x, y);
+      }
+      if (closed) cairo_close_path(cr);
     }
     cairo_stroke(cr);
   }

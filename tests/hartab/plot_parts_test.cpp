@@ -2,6 +2,7 @@
 // ticks, contour lines, the table reader and the picture's layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -169,6 +170,34 @@ TEST(PlotContour, PiecesLieOnTheLevel) {
   // Outside the range, and on a flat surface at the level: nothing.
   EXPECT_TRUE(contour_segments(v, 5, 4, 100.0).empty());
   EXPECT_TRUE(contour_segments(std::vector<double>(20, 1.0), 5, 4, 1.0).empty());
+}
+
+TEST(PlotContour, PiecesJoinIntoLines) {
+  // A cone around (10, 10): its level 5 is one closed ring; f = x + 2 y
+  // one open line across the grid.
+  std::vector<double> cone, plane;
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 21; ++x) {
+      cone.push_back(std::hypot(x - 10.0, y - 10.0));
+      plane.push_back(x + 2.0 * y);
+    }
+  auto lines = contour_lines(cone, 21, 21, 5.0);
+  ASSERT_EQ(lines.size(), 1u);
+  const auto& ring = lines[0];
+  EXPECT_EQ(ring.size(), contour_segments(cone, 21, 21, 5.0).size() + 1);
+  EXPECT_EQ(ring.front().x, ring.back().x);
+  EXPECT_EQ(ring.front().y, ring.back().y);
+  for (const Point& p : ring) EXPECT_NEAR(std::hypot(p.x - 10.0, p.y - 10.0), 5.0, 0.1);
+  lines = contour_lines(plane, 21, 21, 20.5);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), contour_segments(plane, 21, 21, 20.5).size() + 1);
+  EXPECT_FALSE(lines[0].front().x == lines[0].back().x && lines[0].front().y == lines[0].back().y);
+  // Two rings of a saddle-free surface with two wells.
+  std::vector<double> wells;
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 41; ++x)
+      wells.push_back(std::min(std::hypot(x - 10.0, y - 10.0), std::hypot(x - 30.0, y - 10.0)));
+  EXPECT_EQ(contour_lines(wells, 41, 21, 4.0).size(), 2u);
 }
 
 TEST(PlotContour, SaddlesFollowTheCentre) {

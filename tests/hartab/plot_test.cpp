@@ -407,7 +407,7 @@ TEST_F(HartabPlot, SvgIsXmlWithItsMapImageAndContours) {
     ASSERT_EQ(p.contours.size(), levels.size());
     for (std::size_t i = 0; i < levels.size(); ++i) {
       SCOPED_TRACE(levels[i]);
-      ASSERT_GT(p.contours[i].size(), 20u);
+      ASSERT_GE(p.contours[i].size(), 4u);  // two lines, straight
       double worst = 0.0;
       for (const auto& [x, y] : p.contours[i]) {
         const double a = (x - l.map_left) / l.map_side * 360.0 - 180.0;
