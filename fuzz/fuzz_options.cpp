@@ -7,6 +7,7 @@
 // refused with the status its first fault calls for (the usage text 0, a
 // refused value 1, a registry error 6; never 5).
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,9 @@
 
 #include "cla/cla.hpp"
 #include "fuzz/harness.hpp"
+#ifdef ZAN_HAVE_PLOT
+#include "hartab/plot_command.hpp"
+#endif
 #include "hartab/run.hpp"
 #include "hartab/scan.hpp"
 #include "hartab/tool.hpp"
@@ -108,7 +112,7 @@ std::string stray_text(Bytes& b) { return "x" + pick(b, "xyz0123456789.", 5); }
 
 // ---- Command lines ----
 
-enum class Kind { integer, real, flag, text, hmax_list, wt_list };
+enum class Kind { integer, real, flag, text, picture, hmax_list, wt_list };
 
 struct Option {
   const char* key;
@@ -134,6 +138,13 @@ std::string value_text(Bytes& b, Kind kind) {
       return float_text(b);
     case Kind::text:
       return pick(b, "ab/._0", b.byte() % 8 == 0 ? 90 : 12);
+    case Kind::picture: {
+      // A picture's name: mostly one whose extension names a format.
+      static const char* const ends[] = {".png", ".svg", ".pdf", ".PnG", ".Pdf", "", ".txt", ".png.x"};
+      if (b.byte() % 8 == 0) return "-";
+      std::string s = pick(b, "ab/._0", b.byte() % 8 == 0 ? 90 : 12);
+      return s + ends[b.byte() % 8];
+    }
     case Kind::hmax_list: {
       std::string s;
       const int items = 1 + b.byte() % 4;
@@ -360,6 +371,7 @@ void one_scan(Bytes& b) {
         "hartab-scan's command line ended with another status than its first fault calls for");
 }
 
+#ifdef ZAN_HAVE_PLOT
 // ---- hartab-plot ----
 
 struct PlotValues {
@@ -368,34 +380,30 @@ struct PlotValues {
   std::string path;
 };
 
-// hartab-plot's reading of its command line, from the pieces it is made of
-// (its declarations, then the same checks in the same order).
+// hartab-plot's own reading of its command line.
 PlotValues plot_options(int argc, char** argv) {
-  using namespace zan::cla;
   zan::set_program_name("hartab-plot");
-  cla_set_command_line(argc, argv);
-  cla_init();
-  zan::hartab::declare_order_and_weight();
-  cla_register("-p", "--png", "picture file to write (PNG)", cla_kind_character, "");
-  cla_validate("hartab-plot");
-  zan::hartab::refuse_stray_arguments("hartab-plot");
-  PlotValues v;
-  zan::FixedText<80> png;
-  cla_get_int_i4("-h", v.hmax);
-  cla_get_float_r4("-w", v.wt);
-  cla_get_char("-p", png);
-  v.path = std::string(png.trimmed());
-  if (v.path.empty()) zan::hartab::refuse("no picture file given (-p FILE)");
-  if (v.path.size() >= 80)
-    zan::hartab::refuse("the picture file name is 80 characters or more; give at most 79");
-  zan::hartab::check_order(v.hmax);
-  zan::hartab::check_weight(v.wt);
-  return v;
+  const zan::hartab::plot::PlotCommand c = zan::hartab::plot::read_plot_command(argc, argv);
+  return {c.hmax, c.wt, c.options.path};
+}
+
+// Whether a name asks for a format by its extension: .png, .svg or .pdf
+// in any case after the last dot of its last component (a name that starts
+// with its only dot, ".png", has none), or "-" for standard output.
+bool names_a_format(const std::string& path) {
+  if (path == "-") return true;
+  const std::size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = base.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::string end = base.substr(dot + 1);
+  for (char& ch : end) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return end == "png" || end == "svg" || end == "pdf";
 }
 
 void one_plot(Bytes& b) {
   const std::vector<Option> options = {
-      {"-h", "--hmax", Kind::integer}, {"-w", "--wt", Kind::real}, {"-p", "--png", Kind::text}};
+      {"-h", "--hmax", Kind::integer}, {"-w", "--wt", Kind::real}, {"-p", "--png", Kind::picture}};
   const Built r = build(b, options);
   Run run("hartab-plot", r.args);
   PlotValues got;
@@ -412,8 +420,10 @@ void one_plot(Bytes& b) {
     const auto w = tw ? own_float(*tw) : std::nullopt;
     if (!w) return 6;
     const std::string path = text(2, "").value_or("");
-    if (path.empty() || path.size() >= 80) return 1;
-    if (*h < 0 || *w < 0.0f) return 1;
+    if (*w < 0.0f) return 1;
+    if (path.empty() || path.size() >= 80 || !names_a_format(path)) return 1;
+    for (const std::string& a : r.args)
+      if (a.size() >= 80) return 1;  // an argument the registry may have cut
     check(got.hmax == *h && bits(got.wt) == bits(*w) && got.path == path,
           "hartab-plot read other values than the command line gave");
     return -1;
@@ -421,6 +431,8 @@ void one_plot(Bytes& b) {
   check(status == expected(),
         "hartab-plot's command line ended with another status than its first fault calls for");
 }
+
+#endif  // ZAN_HAVE_PLOT
 
 int one_input(const std::uint8_t* data, std::size_t size) {
   zan::fuzz::fresh_input();
@@ -433,7 +445,9 @@ int one_input(const std::uint8_t* data, std::size_t size) {
       one_scan(b);
       break;
     default:
+#ifdef ZAN_HAVE_PLOT
       one_plot(b);
+#endif
       break;
   }
   return 0;

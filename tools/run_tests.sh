@@ -13,10 +13,12 @@ packages=(liblapack-dev liblapacke-dev libsymspg-dev)
 packages+=(libgtest-dev libbenchmark-dev)
 # The man pages' check runs groff on them where it is installed.
 packages+=(groff-base man-db)
-# hartab-plot and its test (the program is left out of a build without it).
-packages+=(libpng-dev)
 # The Python module, its tests and its worked example (gemmi reads the structure).
 packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-gemmi)
+# hartab-plot draws with cairo in the sans-serif face fontconfig finds; its
+# test reads the PDF through poppler and the SVG through librsvg (the
+# program is left out of a build without cairo).
+packages+=(pkg-config libcairo2-dev fonts-dejavu-core poppler-utils librsvg2-bin)
 # The fuzz preset needs clang and its runtime (libFuzzer, sanitizers).
 [ "$preset" = fuzz ] && packages+=(clang libclang-rt-14-dev)
 missing=()

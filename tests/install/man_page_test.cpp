@@ -24,7 +24,7 @@ struct Program {
 // The programs of this build; one not built is not checked.
 std::vector<Program> programs() {
   std::vector<Program> v = {{"hartab", ZAN_HARTAB_PATH, {0, 1, 3, 5, 6}},
-                            {"hartab-scan", ZAN_HARTAB_SCAN_PATH, {0, 1, 5, 6}}};
+                            {"hartab-scan", ZAN_HARTAB_SCAN_PATH, {0, 1, 3, 5, 6}}};
 #ifdef ZAN_HARTAB_PLOT_PATH
   v.push_back({"hartab-plot", ZAN_HARTAB_PLOT_PATH, {0, 1, 5, 6}});
 #endif

@@ -1,5 +1,6 @@
 # cmake -P driver of the presets test: in scratch build folders, the user's
-# preset configures with GoogleTest, Google Benchmark and libpng hidden
+# preset configures with GoogleTest, Google Benchmark and the figure's
+# library (cairo, found through pkg-config) hidden
 # (no -Werror, hartab-plot left out with a message), and the developers'
 # preset stops at configure without GoogleTest or Google Benchmark.
 cmake_minimum_required(VERSION 3.25)
@@ -14,7 +15,7 @@ function(configure preset dir)
   set(configure_output "${out}${err}" PARENT_SCOPE)
 endfunction()
 
-configure(default user ${hide_tests} ${hide_bench} -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON)
+configure(default user ${hide_tests} ${hide_bench} -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON)
 if(NOT configure_rc EQUAL 0)
   message(FATAL_ERROR "the default preset needs more than a compiler and CMake:\n${configure_output}")
 endif()
