@@ -55,11 +55,6 @@ enum Kind {
   kinds
 };
 
-std::string slurp(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 struct Seen {
   mode_t mode;
   uid_t uid;
@@ -80,7 +75,7 @@ std::map<std::string, Seen> look(const std::string& dir, const std::string& pref
     if (S_ISLNK(st.st_mode)) {
       s.bytes = fs::read_symlink(dir + rel, ec).string();
     } else if (S_ISREG(st.st_mode)) {
-      s.bytes = slurp(dir + rel);
+      s.bytes = zan::fuzz::file_text(dir + rel);
     } else if (S_ISDIR(st.st_mode) && prefix.empty()) {
       for (auto& [k, v] : look(dir, rel + "/")) all[k] = v;
     }

@@ -24,25 +24,6 @@ namespace fs = std::filesystem;
 using zan::fuzz::check;
 using namespace zan::model;
 
-// A new folder for each input, removed after it.
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string t = (fs::temp_directory_path() / "zan_fuzz_punch_XXXXXX").string();
-    check(mkdtemp(t.data()) != nullptr, "no temporary folder");
-    path = t;
-  }
-  ~Folder() { fs::remove_all(path); }
-  std::ptrdiff_t files() const {
-    return std::distance(fs::directory_iterator(path), fs::directory_iterator());
-  }
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::string text(zan::fuzz::Bytes& in) {
   std::string s;
   for (int k = in.byte() % 7; k > 0; --k) s += static_cast<char>(in.byte());
@@ -62,8 +43,8 @@ int one_input(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t mode = in.byte();
   const char* const kinds[] = {"ATOMC", "ATOM", "ATOMB", "ATOMG", "ATOMX"};
   const RecordType rectype(kinds[((mode >> 1) & 7) % 5]);
-  const Folder dir;
-  const fs::path file = dir.path / "model.txt";
+  const zan::fuzz::InputFolder dir("zan_fuzz_punch");
+  const fs::path file = fs::path(dir.path) / "model.txt";
   const std::string old = (mode & 0x10) ? "an older file\n" : "";
   if (!old.empty()) std::ofstream(file, std::ios::binary) << old;
 
@@ -89,11 +70,11 @@ int one_input(const std::uint8_t* data, std::size_t size) {
     punch(file.string(), rectype);
   } catch (const zan::fuzz::ProcessEnded& e) {
     check(e.status == 1, "status of a punch or model report");
-    check(old.empty() ? !fs::exists(file) : slurp(file) == old, "a refused punch touched the file");
+    check(old.empty() ? !fs::exists(file) : zan::fuzz::file_text(file) == old, "a refused punch touched the file");
     check(dir.files() == (old.empty() ? 0 : 1), "a refused punch left a file behind");
     return 0;
   }
-  const std::string got = slurp(file);
+  const std::string got = zan::fuzz::file_text(file);
   std::size_t at = 0;
   for (int w : widths) {
     check(at + static_cast<std::size_t>(w) < got.size() && got[at + static_cast<std::size_t>(w)] == '\n',

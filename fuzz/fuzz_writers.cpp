@@ -41,25 +41,6 @@ using namespace zan::model;
 
 constexpr float unset = -9999.0f;
 
-// A new folder for each input, removed after it.
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string t = (fs::temp_directory_path() / "zan_fuzz_writers_XXXXXX").string();
-    check(mkdtemp(t.data()) != nullptr, "no temporary folder");
-    path = t;
-  }
-  ~Folder() { fs::remove_all(path); }
-  std::ptrdiff_t files() const {
-    return std::distance(fs::directory_iterator(path), fs::directory_iterator());
-  }
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A name of up to six bytes; a line end, which would split a record
 // (names go into the files as they are), becomes "?".
 std::string text(zan::fuzz::Bytes& in) {
@@ -252,8 +233,8 @@ int one_input(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t mode = in.byte(), choice = in.byte();
   const int writer = mode & 3;
   const bool raw = (mode & 0x10) != 0;
-  const Folder dir;
-  const fs::path file = dir.path / "values.txt";
+  const zan::fuzz::InputFolder dir("zan_fuzz_writers");
+  const fs::path file = fs::path(dir.path) / "values.txt";
   const std::string old = (mode & 4) ? "an older file\n" : "";
   if (!old.empty()) std::ofstream(file, std::ios::binary) << old;
   const Name4 module = (mode & 0x40) ? Name4(",,,,") : Name4(text(in));
@@ -287,7 +268,7 @@ int one_input(const std::uint8_t* data, std::size_t size) {
       }
       check(o.flush(), "punsyc's output failed");
       ::close(fd);
-      check_punsyc(slurp(file), codes, system);
+      check_punsyc(zan::fuzz::file_text(file), codes, system);
       return 0;
     }
     make_atoms(in, raw);
@@ -300,14 +281,14 @@ int one_input(const std::uint8_t* data, std::size_t size) {
   } catch (const zan::fuzz::ProcessEnded& e) {
     check(e.status == 1, "status of a writer's report");
     if (writer != 3) {
-      check(old.empty() ? !fs::exists(file) : slurp(file) == old, "a refused write touched the file");
+      check(old.empty() ? !fs::exists(file) : zan::fuzz::file_text(file) == old, "a refused write touched the file");
       check(dir.files() == (old.empty() ? 0 : 1), "a refused write left a file behind");
     }
     return 0;
   }
 
   // The records the flags ask for, in model order.
-  const std::vector<std::string> v = lines_of(slurp(file));
+  const std::vector<std::string> v = lines_of(zan::fuzz::file_text(file));
   std::size_t at = 0;
   if (writer == 0 || fv != unset) {
     check(!v.empty(), "no function-value record");

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -99,6 +102,26 @@ float Bytes::raw_float() {
   float f;
   std::memcpy(&f, b, sizeof f);
   return f;
+}
+
+InputFolder::InputFolder(std::string_view stem) {
+  std::string t = (std::filesystem::temp_directory_path() / (std::string(stem) + "_XXXXXX")).string();
+  check(mkdtemp(t.data()) != nullptr, "no temporary folder");
+  path = t;
+}
+
+InputFolder::~InputFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+std::ptrdiff_t InputFolder::files() const {
+  return std::distance(std::filesystem::directory_iterator(path), std::filesystem::directory_iterator());
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 Registration::Registration(const char* surface, Harness harness) { registry()[surface] = harness; }

@@ -54,6 +54,21 @@ class Bytes {
 // whether the text had the form of a number at all.
 std::optional<float> plain_float(std::string_view text, bool* form = nullptr);
 
+// A fresh folder under the system's temporary folder for one input,
+// removed with everything in it afterwards, for harnesses that write files.
+struct InputFolder {
+  std::string path;  // without a final "/"
+  explicit InputFolder(std::string_view stem);
+  ~InputFolder();
+  InputFolder(const InputFolder&) = delete;
+  InputFolder& operator=(const InputFolder&) = delete;
+  // How many entries the folder holds (a refused write leaves no other).
+  std::ptrdiff_t files() const;
+};
+
+// A file's whole text; "" when it cannot be read.
+std::string file_text(const std::string& path);
+
 using Harness = int (*)(const std::uint8_t*, std::size_t);
 
 struct Registration {

@@ -40,40 +40,6 @@ std::string registry_type_line(const std::string& value) {
   return " Input value not correct type: " + value + std::string(80 - value.size(), ' ') + "\n";
 }
 
-// Runs prog with the pseudo-terminal's far end as the descriptors in
-// `on_terminal` (0, 1, 2); `typed` is what the user types there, and the
-// bytes the terminal shows come back as the result's `out` after the
-// program's own standard output (which, unless on the terminal, is the
-// child's pipe).  Status 90 when the machine has no pseudo-terminals.
-ChildResult run_with_terminal(const std::string& prog, const std::vector<std::string>& args,
-                              const std::vector<int>& on_terminal, std::string_view typed,
-                              std::string_view input = {}) {
-  return zan::test::run_in_child(
-      [&] {
-        int m = posix_openpt(O_RDWR | O_NOCTTY);
-        if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) _exit(90);
-        int s = open(ptsname(m), O_RDWR | O_NOCTTY);
-        if (s < 0) _exit(90);
-        zan::out().flush();
-        pid_t pid = fork();
-        if (pid == 0) {
-          for (int fd : on_terminal) dup2(s, fd);
-          zan::test::exec_program(prog, args);
-        }
-        if (!typed.empty() && write(m, typed.data(), typed.size()) < 0) _exit(91);
-        int ws = 0;
-        waitpid(pid, &ws, 0);
-        close(s);
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(m, buf, sizeof buf)) > 0)
-          zan::out().put(std::string_view(buf, static_cast<std::size_t>(n)));
-        zan::out().flush();
-        _exit(WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws));
-      },
-      input);
-}
-
 TEST(Programs, VersionEndsBeforeTheInput) {
   for (const Program& p : programs()) {
     SCOPED_TRACE(p.name);
@@ -138,7 +104,7 @@ TEST(Programs, TerminalInputIsAnnouncedOnce) {
     SCOPED_TRACE(p.name);
     std::vector<std::string> args;
     if (std::string(p.name) == "hartab-plot") args = {"-p", zan::test::make_temp_folder("tty") + "p.png"};
-    const ChildResult r = run_with_terminal(p.path, args, {0}, "10 20 1\n30 -40 2\n\x04");
+    const ChildResult r = zan::test::run_with_terminal(p.path, args, {0}, "10 20 1\n30 -40 2\n\x04");
     if (r.status == 90) GTEST_SKIP() << "no pseudo-terminal";
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, std::string(p.name) + note);
@@ -159,13 +125,13 @@ TEST(Programs, NoProgressWhenOutputIsTheSameTerminal) {
                                  {ZAN_HARTAB_SCAN_PATH, {"--hmax", "0-1"}, "# best hmax"}};
   for (const auto& [path, args, data] : runs) {
     SCOPED_TRACE(path);
-    const ChildResult both = run_with_terminal(path, args, {1, 2}, "", kSamples);
+    const ChildResult both = zan::test::run_with_terminal(path, args, {1, 2}, "", kSamples);
     if (both.status == 90) GTEST_SKIP() << "no pseudo-terminal";
     EXPECT_EQ(both.status, 0);
     EXPECT_NE(both.out.find(data), std::string::npos) << both.out;  // the data, on the terminal
     EXPECT_EQ(both.out.find("\033[K"), std::string::npos) << both.out;
     // Standard error alone on the terminal still shows it.
-    const ChildResult err_only = run_with_terminal(path, args, {2}, "", kSamples);
+    const ChildResult err_only = zan::test::run_with_terminal(path, args, {2}, "", kSamples);
     EXPECT_NE(err_only.out.find("\033[K"), std::string::npos) << err_only.out;
   }
 }

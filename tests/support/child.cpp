@@ -175,21 +175,26 @@ ChildResult run_program_limited(const std::string& prog, std::uint64_t kbytes,
       input);
 }
 
-ChildResult run_program_on_terminal(const std::string& prog, const std::vector<std::string>& args,
-                                    std::string_view input) {
+ChildResult run_with_terminal(const std::string& prog, const std::vector<std::string>& args,
+                              const std::vector<int>& on_terminal, std::string_view typed,
+                              std::string_view input, bool discard_output) {
   return run_in_child(
       [&] {
         int m = posix_openpt(O_RDWR | O_NOCTTY);
         if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) _exit(90);
         int s = open(ptsname(m), O_RDWR | O_NOCTTY);
         if (s < 0) _exit(90);
+        zan::out().flush();
         pid_t pid = fork();
         if (pid == 0) {
-          dup2(s, 2);
-          int null = open("/dev/null", O_WRONLY);
-          dup2(null, 1);
+          if (discard_output) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+          }
+          for (int fd : on_terminal) dup2(s, fd);
           exec_program(prog, args);
         }
+        if (!typed.empty() && write(m, typed.data(), typed.size()) < 0) _exit(91);
         int ws = 0;
         waitpid(pid, &ws, 0);
         close(s);
@@ -197,8 +202,15 @@ ChildResult run_program_on_terminal(const std::string& prog, const std::vector<s
         ssize_t n;
         while ((n = read(m, buf, sizeof buf)) > 0)
           zan::out().put(std::string_view(buf, static_cast<std::size_t>(n)));
+        zan::out().flush();
+        _exit(WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws));
       },
       input);
+}
+
+ChildResult run_program_on_terminal(const std::string& prog, const std::vector<std::string>& args,
+                                    std::string_view input) {
+  return run_with_terminal(prog, args, {2}, {}, input, true);
 }
 
 void exec_program(const std::string& prog, const std::vector<std::string>& args) {

@@ -44,6 +44,16 @@ ChildResult run_program(const std::string& prog, const std::vector<std::string>&
 ChildResult run_program_limited(const std::string& prog, std::uint64_t kbytes,
                                 const std::vector<std::string>& args, std::string_view input = {});
 
+// Runs prog with a pseudo-terminal's far end as the descriptors in
+// `on_terminal` (0, 1, 2); `typed` is what the user types there, and the
+// bytes the terminal shows come back as the result's `out` after the
+// program's own standard output (the child's pipe unless on the terminal,
+// or /dev/null with `discard_output`).  The status is the program's; 90
+// when the machine has no pseudo-terminals.
+ChildResult run_with_terminal(const std::string& prog, const std::vector<std::string>& args,
+                              const std::vector<int>& on_terminal, std::string_view typed,
+                              std::string_view input = {}, bool discard_output = false);
+
 // What a program shows on a terminal: its standard error is a
 // pseudo-terminal, whose bytes come back as the result's `out` (its standard
 // output goes to /dev/null); status 90 when the machine has no
