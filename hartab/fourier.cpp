@@ -148,8 +148,11 @@ std::vector<std::int64_t> balanced_split(std::int64_t count, int parts, Weight&&
 // The build.  Samples are taken in blocks; for a block the basis values are
 // laid out twice: by rows in chunks of 16 coefficients (chunk q, sample s at
 // rows[(q*S + s)*16 ...]) for the vectors of rows, and by coefficient
-// (cols[k*S + s]) for the broadcast column value.  Each worker then carries
-// its columns' running sums on through the block, sample after sample.
+// (cols[k*S + s]) for the broadcast column value, there doubled: b_k + b_k
+// is exact (|b| <= 2), and b_j * (b_k + b_k) is the same exact product as
+// (b_j + b_j) * b_k, so it rounds alike, and no tile doubles a row value
+// again for every column.  Each worker then carries its columns' running
+// sums on through the block, sample after sample.
 
 constexpr std::int64_t kBlock = 256;  // samples per block
 constexpr std::int64_t kChunk = 16;   // rows in one vector
@@ -209,9 +212,9 @@ struct BuildBlock {
   double* second = nullptr;
 };
 
-// acc[c] += (b_j + b_j) * b_k over the block's samples, for the chunk q of
+// acc[c] += b_j * (b_k + b_k) over the block's samples, for the chunk q of
 // rows j (acc[c] points at its first row in column c) and the CP columns
-// whose basis values start at col[c].
+// whose doubled basis values start at col[c].
 template <class W, int CP>
 [[gnu::always_inline]] inline void build_tile(const BuildBlock& blk, std::int64_t q, const float* const* col,
                                               double* const* acc) {
@@ -230,10 +233,9 @@ template <class W, int CP>
     for (int v = 0; v < nf; ++v) {
       F b;
       std::memcpy(&b, base + s * kChunk + v * fl, sizeof b);
-      const F bb = b + b;
       for (int c = 0; c < CP; ++c) {
         D l, h;
-        W::widen(bb * col[c][s], l, h);
+        W::widen(b * col[c][s], l, h);
         lo[v][c] += l;
         hi[v][c] += h;
       }
@@ -275,9 +277,7 @@ template <int FMAS>
   for (int c = 0; c < C; ++c) cs[c] = col[c];
   const std::int64_t ns = blk.ns;
   for (std::int64_t s = 0; s < ns; ++s) {
-    __m256 b0 = _mm256_loadu_ps(base + s * kChunk), b1 = _mm256_loadu_ps(base + s * kChunk + 8);
-    b0 = _mm256_add_ps(b0, b0);
-    b1 = _mm256_add_ps(b1, b1);
+    const __m256 b0 = _mm256_loadu_ps(base + s * kChunk), b1 = _mm256_loadu_ps(base + s * kChunk + 8);
 #pragma GCC unroll 8
     for (int c = 0; c < C; ++c) {
       const __m256 k = _mm256_broadcast_ss(cs[c] + s);
@@ -294,6 +294,58 @@ template <int FMAS>
 }
 #pragma GCC diagnostic pop
 struct Fma512 {};
+
+// The tile for 256-bit vectors: RV vectors of 4 rows (from row `first` of
+// the chunk) in CP columns.  Each product is taken 4 floats at a time, so
+// that one conversion widens it to a full register of 4 doubles and no
+// shuffle takes the upper half of a wider product.  FMAS of the RV CP
+// accumulations per sample are taken as fma(term, 1, sum), which rounds
+// term + sum once just as the addition does, so that the sums are shared
+// between the adding and the multiplying pipes.
+template <int RV, int CP, int FMAS>
+[[gnu::target("avx2,fma")]] [[gnu::always_inline]] inline void tile_avx2(const BuildBlock& blk,
+                                                                         std::int64_t q, int first,
+                                                                         const float* const* col,
+                                                                         double* const* acc) {
+  const float* base = blk.rows + q * kBlock * kChunk + first;
+  __m256d a[CP][RV];
+  for (int c = 0; c < CP; ++c)
+    for (int v = 0; v < RV; ++v) a[c][v] = _mm256_loadu_pd(acc[c] + first + 4 * v);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const float* cs[CP];
+  for (int c = 0; c < CP; ++c) cs[c] = col[c];
+  const std::int64_t ns = blk.ns;
+  for (std::int64_t s = 0; s < ns; ++s) {
+    __m128 b[RV];
+    for (int v = 0; v < RV; ++v) b[v] = _mm_loadu_ps(base + s * kChunk + 4 * v);
+#pragma GCC unroll 8
+    for (int c = 0; c < CP; ++c) {
+      const __m128 k = _mm_broadcast_ss(cs[c] + s);
+#pragma GCC unroll 4
+      for (int v = 0; v < RV; ++v) {
+        const __m256d t = _mm256_cvtps_pd(_mm_mul_ps(b[v], k));
+        a[c][v] = c * RV + v < FMAS ? _mm256_fmadd_pd(t, one, a[c][v]) : _mm256_add_pd(a[c][v], t);
+      }
+    }
+  }
+  for (int c = 0; c < CP; ++c)
+    for (int v = 0; v < RV; ++v) _mm256_storeu_pd(acc[c] + first + 4 * v, a[c][v]);
+}
+template <int RV, int CP, int FMAS>
+struct Fma256 {};
+template <class W>
+struct IsFma256 : std::false_type {};
+template <int RV, int CP, int FMAS>
+struct IsFma256<Fma256<RV, CP, FMAS>> : std::true_type {};
+template <int RV, int CP, int FMAS>
+[[gnu::target("avx2,fma")]] void group_avx2(Fma256<RV, CP, FMAS>,
+                                                                          const BuildBlock& blk,
+                                                                          std::int64_t q,
+                                                                          const float* const* col,
+                                                                          double* const* acc) {
+  for (int first = 0; first < kChunk; first += 4 * RV)
+    for (int c = 0; c < kGroup; c += CP) tile_avx2<RV, CP, FMAS>(blk, q, first, col + c, acc + c);
+}
 #endif
 
 // The kGroup columns of one group in passes of CP columns.
@@ -303,6 +355,9 @@ template <class W, int CP>
 #if defined(__x86_64__)
   if constexpr (std::is_same_v<W, Fma512>) {
     tile_avx512<CP>(blk, q, col, acc);
+    return;
+  } else if constexpr (IsFma256<W>::value) {
+    group_avx2(W{}, blk, q, col, acc);
     return;
   } else
 #endif
@@ -397,6 +452,9 @@ template <class W, int CP>
     if constexpr (std::is_same_v<W, Fma512>) {
       gradient_chunk<Wide512>(blk, q);
       continue;
+    } else if constexpr (IsFma256<W>::value) {
+      gradient_chunk<Wide256>(blk, q);
+      continue;
     } else
 #endif
       gradient_chunk<W>(blk, q);
@@ -408,9 +466,14 @@ template <class W, int CP>
                                                   std::int64_t q0, std::int64_t q1) {
   build_part<Fma512, 8>(blk, g0, g1, q0, q1);
 }
-[[gnu::target("avx2")]] void build_part_avx2(const BuildBlock& blk, std::int64_t g0, std::int64_t g1,
+[[gnu::target("avx2,fma")]] void build_part_avx2(const BuildBlock& blk, std::int64_t g0, std::int64_t g1,
                                              std::int64_t q0, std::int64_t q1) {
-  build_part<Wide256, 2>(blk, g0, g1, q0, q1);
+  // Measured at hmax 20 and 33 (n = 1,681, 4,489) on a core that converts
+  // one register a cycle: 16 rows by one column at a time, all sums by
+  // additions, is the fastest; two or four columns, or 8 rows, or a
+  // quarter to three quarters of the sums by fma, are 5-40 % slower there:
+  // the conversions, not the adding pipes, set the pace.
+  build_part<Fma256<4, 1, 0>, 1>(blk, g0, g1, q0, q1);
 }
 void build_part_generic(const BuildBlock& blk, std::int64_t g0, std::int64_t g1, std::int64_t q0,
                         std::int64_t q1) {
@@ -584,7 +647,7 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
       x.v2[s] = smp.v * (-2.0f);
       basis_values(smp, freq, [&](std::int64_t j, float v) {
         x.rows[((j / kChunk) * kBlock + s) * kChunk + j % kChunk] = v;
-        x.cols[j * kBlock + s] = v;
+        x.cols[j * kBlock + s] = v + v;
       });
     }
   };
