@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cycles.hpp"
 #include "hartab/crossval.hpp"
 #include "hartab/plan.hpp"
 #include "library/base/parallel.hpp"
@@ -193,29 +194,6 @@ void BM_CrossValidation2(benchmark::State& s) { fast_case(s, 2, 2000, {1, 2000})
 BENCHMARK(BM_CrossValidation1)->Apply(thread_counts);
 BENCHMARK(BM_CrossValidation2)->Apply(thread_counts);
 
-// Time stamp counter ticks per core cycle on the calling thread's core: a
-// chain of dependent integer additions takes one cycle per addition on
-// every x86 core, whatever its clock; the fastest of a few runs.
-double ticks_per_cycle() {
-  constexpr std::int64_t kRounds = 1 << 18;  // of 16 additions
-  double best = 0.0;
-  for (int rep = 0; rep < 5; ++rep) {
-    std::uint64_t x = 0;
-    const auto t0 = __rdtsc();
-    for (std::int64_t i = 0; i < kRounds; ++i)
-      asm volatile(
-          "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-          "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-          "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-          "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
-          : "+r"(x));
-    const double r = static_cast<double>(__rdtsc() - t0) / (16.0 * kRounds);
-    benchmark::DoNotOptimize(x);
-    if (rep == 0 || r < best) best = r;
-  }
-  return best;
-}
-
 // The build alone, in processor clock ticks (the time stamp counter) per
 // entry update and core: one of the n (n + 1) / 2 entries for one sample,
 // times the threads; and in core cycles, the ticks divided by the ticks per
@@ -229,14 +207,14 @@ void BM_BuildTicksPerUpdate(benchmark::State& state) {
   std::vector<double> first(static_cast<std::size_t>(n)), second(static_cast<std::size_t>(n * n));
   zan::hartab::calc_derivatives(N, samples(N).data(), hmax, 1.0f, first.data(), second.data(), threads);
   double ticks = 0.0;
-  const double before = ticks_per_cycle();
+  const double before = zan::bench::ticks_per_cycle();
   for (auto _ : state) {
     const auto t0 = __rdtsc();
     zan::hartab::calc_derivatives(N, samples(N).data(), hmax, 1.0f, first.data(), second.data(), threads);
     ticks += static_cast<double>(__rdtsc() - t0);
     benchmark::DoNotOptimize(second.data());
   }
-  const double after = ticks_per_cycle();
+  const double after = zan::bench::ticks_per_cycle();
   const double updates = static_cast<double>(n * (n + 1) / 2 * N) * static_cast<double>(state.iterations());
   state.counters["ticks_per_update"] = ticks * threads / updates;
   state.counters["cycles_per_update"] = ticks * threads / updates / ((before + after) / 2.0);
