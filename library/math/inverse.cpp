@@ -446,11 +446,16 @@ struct Kernels {
                                          std::int64_t k0, std::int64_t k1) {
   update<d4, 2, 4, 4>(a, n, i0, i1, k0, k1);
 }
+// Five rows of two vectors of lanes: more rows share each load of y, the
+// sums still fit in registers; measured about a third faster than four
+// vectors by two rows at n = 441 on a core with two adding and two
+// multiplying pipes.  (The transposed factors of large orders stream from
+// memory, where no shape measured faster than the first.)
 [[gnu::target("avx2")]] void forward_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
-  forward<d4, 4, 2, 2, false>(t, n, y, c0, skip);
+  forward<d4, 2, 5, 4, false>(t, n, y, c0, skip);
 }
 [[gnu::target("avx2")]] void backward_avx2(const double* t, std::int64_t n, double* y) {
-  backward<d4, 4, 2, 2, false>(t, n, y);
+  backward<d4, 2, 5, 4, false>(t, n, y);
 }
 [[gnu::target("avx2")]] void forward_t_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
   forward<d4, 4, 2, 2, true>(t, n, y, c0, skip);
