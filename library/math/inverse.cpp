@@ -55,6 +55,7 @@ constexpr std::int64_t kTile = 32;      // transposition tile
 // Orders from which the factors are transposed for the substitutions.
 constexpr std::int64_t kTransposeFrom = 1024;
 constexpr std::int64_t kTrailColumns = 4;     // columns of one trailing pass (C below)
+constexpr std::int64_t kTrailRows = 512;      // rows of one block of the trailing update
 constexpr std::int64_t kPiecesPerMember = 4;  // pieces of a panel's steps per member
 
 inline double& at(double* a, std::int64_t n, std::int64_t j, std::int64_t k) { return a[k * n + j]; }
@@ -201,10 +202,10 @@ template <class V, int RV, int C>
     for (int c = 0; c < C; ++c) std::memcpy(acc[c] + w * r, &x[r][c], sizeof(V));
 }
 
-// Columns k .. k+C-1, rows [i1, n), panel [i0, i1).
+// Columns k .. k+C-1, rows [j0, j1) below the panel [i0, i1).
 template <class V, int RV, int C>
 [[gnu::always_inline]] inline void trail_columns(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
-                                                 std::int64_t k) {
+                                                 std::int64_t k, std::int64_t j0, std::int64_t j1) {
   const std::int64_t nb = i1 - i0;
   const double* l = a + i0 * n;
   const double* u[C];
@@ -214,17 +215,17 @@ template <class V, int RV, int C>
     u[c] = col[c] + i0;
   }
   constexpr int w = sizeof(V) / sizeof(double);
-  std::int64_t j = i1;
+  std::int64_t j = j0;
   double* acc[C];
-  for (; j + w * RV <= n; j += w * RV) {
+  for (; j + w * RV <= j1; j += w * RV) {
     for (int c = 0; c < C; ++c) acc[c] = col[c] + j;
     trail_tile<V, RV, C>(l + j, n, nb, u, acc);
   }
-  for (; j + w <= n; j += w) {
+  for (; j + w <= j1; j += w) {
     for (int c = 0; c < C; ++c) acc[c] = col[c] + j;
     trail_tile<V, 1, C>(l + j, n, nb, u, acc);
   }
-  for (; j < n; ++j)
+  for (; j < j1; ++j)
     for (int c = 0; c < C; ++c) {
       double v = col[c][j];
       for (std::int64_t i = 0; i < nb; ++i) v = v - u[c][i] * l[i * n + j];
@@ -232,12 +233,21 @@ template <class V, int RV, int C>
     }
 }
 
+// The trailing update of columns [k0, k1), in blocks of kTrailRows rows,
+// so that the block's multipliers (64 columns of them: 256 KiB) stay in the
+// core's second-level cache while every column passes over them instead of
+// streaming from further out once per C columns.  Measured at n = 4,489:
+// the elimination from about 30 % to 53 % of the peak on 256-bit vectors,
+// from 37 % to 43 % on 512-bit; 256 and 1,024 rows were slower.
 template <class V, int RV, int C>
 [[gnu::always_inline]] inline void trailing(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                             std::int64_t k0, std::int64_t k1) {
-  std::int64_t k = k0;
-  for (; k + C <= k1; k += C) trail_columns<V, RV, C>(a, n, i0, i1, k);
-  for (; k < k1; ++k) trail_columns<V, RV, 1>(a, n, i0, i1, k);
+  for (std::int64_t j0 = i1; j0 < n; j0 += kTrailRows) {
+    const std::int64_t j1 = n - j0 <= kTrailRows ? n : j0 + kTrailRows;
+    std::int64_t k = k0;
+    for (; k + C <= k1; k += C) trail_columns<V, RV, C>(a, n, i0, i1, k, j0, j1);
+    for (; k < k1; ++k) trail_columns<V, RV, 1>(a, n, i0, i1, k, j0, j1);
+  }
 }
 
 // --- substitutions --------------------------------------------------------
@@ -446,11 +456,11 @@ struct Kernels {
                                          std::int64_t k0, std::int64_t k1) {
   update<d4, 2, 4, 4>(a, n, i0, i1, k0, k1);
 }
-// Five rows of two vectors of lanes: more rows share each load of y, the
-// sums still fit in registers; measured about a third faster than four
-// vectors by two rows at n = 441 on a core with two adding and two
-// multiplying pipes.  (The transposed factors of large orders stream from
-// memory, where no shape measured faster than the first.)
+// Five rows of two vectors of lanes: more rows share each load of y (which
+// at large orders no longer fits the nearest caches), the sums still fit
+// in registers; measured about a third faster than four vectors by two
+// rows at n = 441 and 1,089 on a core with two adding and two multiplying
+// pipes, and a tenth at n = 4,489.
 [[gnu::target("avx2")]] void forward_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
   forward<d4, 2, 5, 4, false>(t, n, y, c0, skip);
 }
@@ -458,10 +468,10 @@ struct Kernels {
   backward<d4, 2, 5, 4, false>(t, n, y);
 }
 [[gnu::target("avx2")]] void forward_t_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
-  forward<d4, 4, 2, 2, true>(t, n, y, c0, skip);
+  forward<d4, 2, 5, 4, true>(t, n, y, c0, skip);
 }
 [[gnu::target("avx2")]] void backward_t_avx2(const double* t, std::int64_t n, double* y) {
-  backward<d4, 4, 2, 2, true>(t, n, y);
+  backward<d4, 2, 5, 4, true>(t, n, y);
 }
 [[gnu::target("avx2")]] void product_avx2(const double* g, std::int64_t n, const double* y, double* out,
                                           std::int64_t real) {
