@@ -298,20 +298,15 @@ struct Fma512 {};
 // The tile for 256-bit vectors: RV vectors of 4 rows (from row `first` of
 // the chunk) in CP columns.  Each product is taken 4 floats at a time, so
 // that one conversion widens it to a full register of 4 doubles and no
-// shuffle takes the upper half of a wider product.  FMAS of the RV CP
-// accumulations per sample are taken as fma(term, 1, sum), which rounds
-// term + sum once just as the addition does, so that the sums are shared
-// between the adding and the multiplying pipes.
-template <int RV, int CP, int FMAS>
-[[gnu::target("avx2,fma")]] [[gnu::always_inline]] inline void tile_avx2(const BuildBlock& blk,
-                                                                         std::int64_t q, int first,
-                                                                         const float* const* col,
-                                                                         double* const* acc) {
+// shuffle takes the upper half of a wider product.
+template <int RV, int CP>
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline void tile_avx2(const BuildBlock& blk, std::int64_t q,
+                                                                     int first, const float* const* col,
+                                                                     double* const* acc) {
   const float* base = blk.rows + q * kBlock * kChunk + first;
   __m256d a[CP][RV];
   for (int c = 0; c < CP; ++c)
     for (int v = 0; v < RV; ++v) a[c][v] = _mm256_loadu_pd(acc[c] + first + 4 * v);
-  const __m256d one = _mm256_set1_pd(1.0);
   const float* cs[CP];
   for (int c = 0; c < CP; ++c) cs[c] = col[c];
   const std::int64_t ns = blk.ns;
@@ -322,29 +317,24 @@ template <int RV, int CP, int FMAS>
     for (int c = 0; c < CP; ++c) {
       const __m128 k = _mm_broadcast_ss(cs[c] + s);
 #pragma GCC unroll 4
-      for (int v = 0; v < RV; ++v) {
-        const __m256d t = _mm256_cvtps_pd(_mm_mul_ps(b[v], k));
-        a[c][v] = c * RV + v < FMAS ? _mm256_fmadd_pd(t, one, a[c][v]) : _mm256_add_pd(a[c][v], t);
-      }
+      for (int v = 0; v < RV; ++v) a[c][v] = _mm256_add_pd(a[c][v], _mm256_cvtps_pd(_mm_mul_ps(b[v], k)));
     }
   }
   for (int c = 0; c < CP; ++c)
     for (int v = 0; v < RV; ++v) _mm256_storeu_pd(acc[c] + first + 4 * v, a[c][v]);
 }
-template <int RV, int CP, int FMAS>
-struct Fma256 {};
+template <int RV, int CP>
+struct Tile256 {};
 template <class W>
-struct IsFma256 : std::false_type {};
-template <int RV, int CP, int FMAS>
-struct IsFma256<Fma256<RV, CP, FMAS>> : std::true_type {};
-template <int RV, int CP, int FMAS>
-[[gnu::target("avx2,fma")]] void group_avx2(Fma256<RV, CP, FMAS>,
-                                                                          const BuildBlock& blk,
-                                                                          std::int64_t q,
-                                                                          const float* const* col,
-                                                                          double* const* acc) {
+struct IsTile256 : std::false_type {};
+template <int RV, int CP>
+struct IsTile256<Tile256<RV, CP>> : std::true_type {};
+// The kGroup columns of chunk q, by tiles of RV vectors and CP columns.
+template <int RV, int CP>
+[[gnu::target("avx2")]] void group_avx2(Tile256<RV, CP>, const BuildBlock& blk, std::int64_t q,
+                                        const float* const* col, double* const* acc) {
   for (int first = 0; first < kChunk; first += 4 * RV)
-    for (int c = 0; c < kGroup; c += CP) tile_avx2<RV, CP, FMAS>(blk, q, first, col + c, acc + c);
+    for (int c = 0; c < kGroup; c += CP) tile_avx2<RV, CP>(blk, q, first, col + c, acc + c);
 }
 #endif
 
@@ -356,7 +346,7 @@ template <class W, int CP>
   if constexpr (std::is_same_v<W, Fma512>) {
     tile_avx512<CP>(blk, q, col, acc);
     return;
-  } else if constexpr (IsFma256<W>::value) {
+  } else if constexpr (IsTile256<W>::value) {
     group_avx2(W{}, blk, q, col, acc);
     return;
   } else
@@ -452,7 +442,7 @@ template <class W, int CP>
     if constexpr (std::is_same_v<W, Fma512>) {
       gradient_chunk<Wide512>(blk, q);
       continue;
-    } else if constexpr (IsFma256<W>::value) {
+    } else if constexpr (IsTile256<W>::value) {
       gradient_chunk<Wide256>(blk, q);
       continue;
     } else
@@ -466,14 +456,15 @@ template <class W, int CP>
                                                   std::int64_t q0, std::int64_t q1) {
   build_part<Fma512, 8>(blk, g0, g1, q0, q1);
 }
-[[gnu::target("avx2,fma")]] void build_part_avx2(const BuildBlock& blk, std::int64_t g0, std::int64_t g1,
+[[gnu::target("avx2")]] void build_part_avx2(const BuildBlock& blk, std::int64_t g0, std::int64_t g1,
                                              std::int64_t q0, std::int64_t q1) {
-  // Measured at hmax 20 and 33 (n = 1,681, 4,489) on a core that converts
-  // one register a cycle: 16 rows by one column at a time, all sums by
-  // additions, is the fastest; two or four columns, or 8 rows, or a
-  // quarter to three quarters of the sums by fma, are 5-40 % slower there:
-  // the conversions, not the adding pipes, set the pace.
-  build_part<Fma256<4, 1, 0>, 1>(blk, g0, g1, q0, q1);
+  // Measured at hmax 20 and 33 (n = 1,681 and 4,489) on the EPYC this was
+  // tuned on: 16 rows by one column at a time is the fastest; two or four
+  // columns, or 8 rows, are 5-40 % slower, and so is taking a quarter to
+  // three quarters of the sums as fma(term, 1, sum) on the multiplying
+  // pipes (exact as an addition, but the conversions, not the adding
+  // pipes, set the pace there).
+  build_part<Tile256<4, 1>, 1>(blk, g0, g1, q0, q1);
 }
 void build_part_generic(const BuildBlock& blk, std::int64_t g0, std::int64_t g1, std::int64_t q0,
                         std::int64_t q1) {

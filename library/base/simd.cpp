@@ -14,8 +14,7 @@ SimdLevel detect() {
   const char* cap = std::getenv("ZAN_SIMD");
   const std::string_view limit = cap != nullptr ? cap : "";
   if (limit != "avx2" && limit != "generic" && __builtin_cpu_supports("avx512f")) return SimdLevel::avx512;
-  if (limit != "generic" && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-    return SimdLevel::avx2;
+  if (limit != "generic" && __builtin_cpu_supports("avx2")) return SimdLevel::avx2;
 #endif
   return SimdLevel::generic;
 }
