@@ -1,7 +1,8 @@
 // hartab's numerical core, fast and literal side by side: the normal
 // equations at hmax 10 from 2,000 samples, and the inversion at n = 1681
-// (hmax 20).  The literal cases take tens of seconds; skip them with
-// --benchmark_filter=-Literal.
+// (hmax 20); and the solution of a fit with each phase's share of the
+// core's peak (BM_SolvePhases).  The literal cases take tens of seconds;
+// skip them with --benchmark_filter=-Literal.
 #include <benchmark/benchmark.h>
 
 #include <random>
