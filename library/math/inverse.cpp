@@ -46,10 +46,16 @@ typedef double d2 __attribute__((vector_size(16)));
 // Pivots per panel.  The panel's own steps vectorise worse than the
 // trailing update, so small orders take narrow panels; large ones take
 // wide panels, so that the trailing matrix (out of cache) is passed over
-// fewer times.  Measured in bench_hartab (orders 121 and 441: 16 is about
-// a fifth faster than 64).  Orders up to 32 are one panel: their trailing
-// steps would cost more in calls than they save.
-inline std::int64_t panel_width(std::int64_t n) { return n <= 32 ? n : n < 1024 ? 16 : 64; }
+// fewer times.  Measured in bench_hartab and bench_hartab_kernels (orders
+// 121 and 441: with 512-bit vectors 16 is a fifth faster than 32 or 64;
+// with 256-bit vectors 32 is a tenth faster than 16 at 441).  Orders up to
+// 32 are one panel: their trailing steps would cost more in calls than
+// they save.
+inline std::int64_t panel_width(std::int64_t n) {
+  if (n <= 32) return n;
+  if (n >= 1024) return 64;
+  return simd_level() == SimdLevel::avx2 ? 32 : 16;
+}
 constexpr std::int64_t kMaxLanes = 32;  // right-hand sides per block, widest target
 constexpr std::int64_t kTile = 32;      // transposition tile
 // Orders from which the factors are transposed for the substitutions.
