@@ -467,11 +467,20 @@ struct Kernels {
 // in registers; measured about a third faster than four vectors by two
 // rows at n = 441 and 1,089 on a core with two adding and two multiplying
 // pipes, and a tenth at n = 4,489.
+// (Below order 32 the rows are too few to share: the first shape.)
 [[gnu::target("avx2")]] void forward_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
-  forward<d4, 2, 5, 4, false>(t, n, y, c0, skip);
+  if (n < 32) {
+    forward<d4, 4, 2, 2, false>(t, n, y, c0, skip);
+  } else {
+    forward<d4, 2, 5, 4, false>(t, n, y, c0, skip);
+  }
 }
 [[gnu::target("avx2")]] void backward_avx2(const double* t, std::int64_t n, double* y) {
-  backward<d4, 2, 5, 4, false>(t, n, y);
+  if (n < 32) {
+    backward<d4, 4, 2, 2, false>(t, n, y);
+  } else {
+    backward<d4, 2, 5, 4, false>(t, n, y);
+  }
 }
 [[gnu::target("avx2")]] void forward_t_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
   forward<d4, 2, 5, 4, true>(t, n, y, c0, skip);
