@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cycles.hpp"
 #include "hartab/crossval.hpp"
 #include "hartab/plan.hpp"
 #include "library/base/parallel.hpp"
@@ -195,21 +196,30 @@ BENCHMARK(BM_CrossValidation2)->Apply(thread_counts);
 
 // The build alone, in processor clock ticks (the time stamp counter) per
 // entry update and core: one of the n (n + 1) / 2 entries for one sample,
-// times the threads.
+// times the threads; and in core cycles, the ticks divided by the ticks per
+// cycle of the calling thread's core, measured just before and just after
+// (both are reported: a large difference means the clock moved).  One build
+// before the timing touches the matrices' pages.
 void BM_BuildTicksPerUpdate(benchmark::State& state) {
   const int hmax = static_cast<int>(state.range(0));
   const int threads = zan::start_workers(static_cast<int>(state.range(1)));
   const std::int64_t n = order(hmax), N = 4000;
   std::vector<double> first(static_cast<std::size_t>(n)), second(static_cast<std::size_t>(n * n));
+  zan::hartab::calc_derivatives(N, samples(N).data(), hmax, 1.0f, first.data(), second.data(), threads);
   double ticks = 0.0;
+  const double before = zan::bench::ticks_per_cycle();
   for (auto _ : state) {
     const auto t0 = __rdtsc();
     zan::hartab::calc_derivatives(N, samples(N).data(), hmax, 1.0f, first.data(), second.data(), threads);
     ticks += static_cast<double>(__rdtsc() - t0);
     benchmark::DoNotOptimize(second.data());
   }
+  const double after = zan::bench::ticks_per_cycle();
   const double updates = static_cast<double>(n * (n + 1) / 2 * N) * static_cast<double>(state.iterations());
   state.counters["ticks_per_update"] = ticks * threads / updates;
+  state.counters["cycles_per_update"] = ticks * threads / updates / ((before + after) / 2.0);
+  state.counters["ticks_per_cycle_before"] = before;
+  state.counters["ticks_per_cycle_after"] = after;
 }
 BENCHMARK(BM_BuildTicksPerUpdate)
     ->ArgNames({"hmax", "threads"})

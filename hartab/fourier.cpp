@@ -148,8 +148,11 @@ std::vector<std::int64_t> balanced_split(std::int64_t count, int parts, Weight&&
 // The build.  Samples are taken in blocks; for a block the basis values are
 // laid out twice: by rows in chunks of 16 coefficients (chunk q, sample s at
 // rows[(q*S + s)*16 ...]) for the vectors of rows, and by coefficient
-// (cols[k*S + s]) for the broadcast column value.  Each worker then carries
-// its columns' running sums on through the block, sample after sample.
+// (cols[k*S + s]) for the broadcast column value, there doubled: b_k + b_k
+// is exact (|b| <= 2), and b_j * (b_k + b_k) is the same exact product as
+// (b_j + b_j) * b_k, so it rounds alike, and no tile doubles a row value
+// again for every column.  Each worker then carries its columns' running
+// sums on through the block, sample after sample.
 
 constexpr std::int64_t kBlock = 256;  // samples per block
 constexpr std::int64_t kChunk = 16;   // rows in one vector
@@ -209,9 +212,9 @@ struct BuildBlock {
   double* second = nullptr;
 };
 
-// acc[c] += (b_j + b_j) * b_k over the block's samples, for the chunk q of
+// acc[c] += b_j * (b_k + b_k) over the block's samples, for the chunk q of
 // rows j (acc[c] points at its first row in column c) and the CP columns
-// whose basis values start at col[c].
+// whose doubled basis values start at col[c].
 template <class W, int CP>
 [[gnu::always_inline]] inline void build_tile(const BuildBlock& blk, std::int64_t q, const float* const* col,
                                               double* const* acc) {
@@ -230,10 +233,9 @@ template <class W, int CP>
     for (int v = 0; v < nf; ++v) {
       F b;
       std::memcpy(&b, base + s * kChunk + v * fl, sizeof b);
-      const F bb = b + b;
       for (int c = 0; c < CP; ++c) {
         D l, h;
-        W::widen(bb * col[c][s], l, h);
+        W::widen(b * col[c][s], l, h);
         lo[v][c] += l;
         hi[v][c] += h;
       }
@@ -275,9 +277,7 @@ template <int FMAS>
   for (int c = 0; c < C; ++c) cs[c] = col[c];
   const std::int64_t ns = blk.ns;
   for (std::int64_t s = 0; s < ns; ++s) {
-    __m256 b0 = _mm256_loadu_ps(base + s * kChunk), b1 = _mm256_loadu_ps(base + s * kChunk + 8);
-    b0 = _mm256_add_ps(b0, b0);
-    b1 = _mm256_add_ps(b1, b1);
+    const __m256 b0 = _mm256_loadu_ps(base + s * kChunk), b1 = _mm256_loadu_ps(base + s * kChunk + 8);
 #pragma GCC unroll 8
     for (int c = 0; c < C; ++c) {
       const __m256 k = _mm256_broadcast_ss(cs[c] + s);
@@ -294,6 +294,48 @@ template <int FMAS>
 }
 #pragma GCC diagnostic pop
 struct Fma512 {};
+
+// The tile for 256-bit vectors: RV vectors of 4 rows (from row `first` of
+// the chunk) in CP columns.  Each product is taken 4 floats at a time, so
+// that one conversion widens it to a full register of 4 doubles and no
+// shuffle takes the upper half of a wider product.
+template <int RV, int CP>
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline void tile_avx2(const BuildBlock& blk, std::int64_t q,
+                                                                     int first, const float* const* col,
+                                                                     double* const* acc) {
+  const float* base = blk.rows + q * kBlock * kChunk + first;
+  __m256d a[CP][RV];
+  for (int c = 0; c < CP; ++c)
+    for (int v = 0; v < RV; ++v) a[c][v] = _mm256_loadu_pd(acc[c] + first + 4 * v);
+  const float* cs[CP];
+  for (int c = 0; c < CP; ++c) cs[c] = col[c];
+  const std::int64_t ns = blk.ns;
+  for (std::int64_t s = 0; s < ns; ++s) {
+    __m128 b[RV];
+    for (int v = 0; v < RV; ++v) b[v] = _mm_loadu_ps(base + s * kChunk + 4 * v);
+#pragma GCC unroll 8
+    for (int c = 0; c < CP; ++c) {
+      const __m128 k = _mm_broadcast_ss(cs[c] + s);
+#pragma GCC unroll 4
+      for (int v = 0; v < RV; ++v) a[c][v] = _mm256_add_pd(a[c][v], _mm256_cvtps_pd(_mm_mul_ps(b[v], k)));
+    }
+  }
+  for (int c = 0; c < CP; ++c)
+    for (int v = 0; v < RV; ++v) _mm256_storeu_pd(acc[c] + first + 4 * v, a[c][v]);
+}
+template <int RV, int CP>
+struct Tile256 {};
+template <class W>
+struct IsTile256 : std::false_type {};
+template <int RV, int CP>
+struct IsTile256<Tile256<RV, CP>> : std::true_type {};
+// The kGroup columns of chunk q, by tiles of RV vectors and CP columns.
+template <int RV, int CP>
+[[gnu::target("avx2")]] void group_avx2(Tile256<RV, CP>, const BuildBlock& blk, std::int64_t q,
+                                        const float* const* col, double* const* acc) {
+  for (int first = 0; first < kChunk; first += 4 * RV)
+    for (int c = 0; c < kGroup; c += CP) tile_avx2<RV, CP>(blk, q, first, col + c, acc + c);
+}
 #endif
 
 // The kGroup columns of one group in passes of CP columns.
@@ -303,6 +345,9 @@ template <class W, int CP>
 #if defined(__x86_64__)
   if constexpr (std::is_same_v<W, Fma512>) {
     tile_avx512<CP>(blk, q, col, acc);
+    return;
+  } else if constexpr (IsTile256<W>::value) {
+    group_avx2(W{}, blk, q, col, acc);
     return;
   } else
 #endif
@@ -397,6 +442,9 @@ template <class W, int CP>
     if constexpr (std::is_same_v<W, Fma512>) {
       gradient_chunk<Wide512>(blk, q);
       continue;
+    } else if constexpr (IsTile256<W>::value) {
+      gradient_chunk<Wide256>(blk, q);
+      continue;
     } else
 #endif
       gradient_chunk<W>(blk, q);
@@ -410,7 +458,13 @@ template <class W, int CP>
 }
 [[gnu::target("avx2")]] void build_part_avx2(const BuildBlock& blk, std::int64_t g0, std::int64_t g1,
                                              std::int64_t q0, std::int64_t q1) {
-  build_part<Wide256, 2>(blk, g0, g1, q0, q1);
+  // Measured at hmax 20 and 33 (n = 1,681 and 4,489) on the EPYC this was
+  // tuned on: 16 rows by one column at a time is the fastest; two or four
+  // columns, or 8 rows, are 5-40 % slower, and so is taking a quarter to
+  // three quarters of the sums as fma(term, 1, sum) on the multiplying
+  // pipes (exact as an addition, but the conversions, not the adding
+  // pipes, set the pace there).
+  build_part<Tile256<4, 1>, 1>(blk, g0, g1, q0, q1);
 }
 void build_part_generic(const BuildBlock& blk, std::int64_t g0, std::int64_t g1, std::int64_t q0,
                         std::int64_t q1) {
@@ -585,7 +639,7 @@ void calc_derivatives(std::int64_t nsamples, const Sample* atable, int hmax, flo
       x.v2[s] = smp.v * (-2.0f);
       basis_values(smp, freq, [&](std::int64_t j, float v) {
         x.rows[((j / kChunk) * kBlock + s) * kChunk + j % kChunk] = v;
-        x.cols[j * kBlock + s] = v;
+        x.cols[j * kBlock + s] = v + v;
       });
     }
   };

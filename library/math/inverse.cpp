@@ -10,6 +10,11 @@
 #include "library/base/parallel.hpp"
 #include "library/base/process.hpp"
 #include "library/base/simd.hpp"
+#include "library/math/inverse_phases.hpp"
+
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 // How the plain algorithm's sequence of roundings survives the speed-up:
 //  - Elimination: entry (j, k) receives a(j,k) = a(j,k) - a(i,k) * l(j,i) for
@@ -41,15 +46,22 @@ typedef double d2 __attribute__((vector_size(16)));
 // Pivots per panel.  The panel's own steps vectorise worse than the
 // trailing update, so small orders take narrow panels; large ones take
 // wide panels, so that the trailing matrix (out of cache) is passed over
-// fewer times.  Measured in bench_hartab (orders 121 and 441: 16 is about
-// a fifth faster than 64).  Orders up to 32 are one panel: their trailing
-// steps would cost more in calls than they save.
-inline std::int64_t panel_width(std::int64_t n) { return n <= 32 ? n : n < 1024 ? 16 : 64; }
+// fewer times.  Measured in bench_hartab and bench_hartab_kernels (orders
+// 121 and 441: with 512-bit vectors 16 is a fifth faster than 32 or 64;
+// with 256-bit vectors 32 is a tenth faster than 16 at 441).  Orders up to
+// 32 are one panel: their trailing steps would cost more in calls than
+// they save.
+inline std::int64_t panel_width(std::int64_t n) {
+  if (n <= 32) return n;
+  if (n >= 1024) return 64;
+  return simd_level() == SimdLevel::avx2 ? 32 : 16;
+}
 constexpr std::int64_t kMaxLanes = 32;  // right-hand sides per block, widest target
 constexpr std::int64_t kTile = 32;      // transposition tile
 // Orders from which the factors are transposed for the substitutions.
 constexpr std::int64_t kTransposeFrom = 1024;
 constexpr std::int64_t kTrailColumns = 4;     // columns of one trailing pass (C below)
+constexpr std::int64_t kTrailRows = 512;      // rows of one block of the trailing update
 constexpr std::int64_t kPiecesPerMember = 4;  // pieces of a panel's steps per member
 
 inline double& at(double* a, std::int64_t n, std::int64_t j, std::int64_t k) { return a[k * n + j]; }
@@ -196,10 +208,10 @@ template <class V, int RV, int C>
     for (int c = 0; c < C; ++c) std::memcpy(acc[c] + w * r, &x[r][c], sizeof(V));
 }
 
-// Columns k .. k+C-1, rows [i1, n), panel [i0, i1).
+// Columns k .. k+C-1, rows [j0, j1) below the panel [i0, i1).
 template <class V, int RV, int C>
 [[gnu::always_inline]] inline void trail_columns(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
-                                                 std::int64_t k) {
+                                                 std::int64_t k, std::int64_t j0, std::int64_t j1) {
   const std::int64_t nb = i1 - i0;
   const double* l = a + i0 * n;
   const double* u[C];
@@ -209,17 +221,17 @@ template <class V, int RV, int C>
     u[c] = col[c] + i0;
   }
   constexpr int w = sizeof(V) / sizeof(double);
-  std::int64_t j = i1;
+  std::int64_t j = j0;
   double* acc[C];
-  for (; j + w * RV <= n; j += w * RV) {
+  for (; j + w * RV <= j1; j += w * RV) {
     for (int c = 0; c < C; ++c) acc[c] = col[c] + j;
     trail_tile<V, RV, C>(l + j, n, nb, u, acc);
   }
-  for (; j + w <= n; j += w) {
+  for (; j + w <= j1; j += w) {
     for (int c = 0; c < C; ++c) acc[c] = col[c] + j;
     trail_tile<V, 1, C>(l + j, n, nb, u, acc);
   }
-  for (; j < n; ++j)
+  for (; j < j1; ++j)
     for (int c = 0; c < C; ++c) {
       double v = col[c][j];
       for (std::int64_t i = 0; i < nb; ++i) v = v - u[c][i] * l[i * n + j];
@@ -227,12 +239,21 @@ template <class V, int RV, int C>
     }
 }
 
+// The trailing update of columns [k0, k1), in blocks of kTrailRows rows,
+// so that the block's multipliers (64 columns of them: 256 KiB) stay in the
+// core's second-level cache while every column passes over them instead of
+// streaming from further out once per C columns.  Measured at n = 4,489:
+// the elimination from about 30 % to 53 % of the peak on 256-bit vectors,
+// from 37 % to 43 % on 512-bit; 256 and 1,024 rows were slower.
 template <class V, int RV, int C>
 [[gnu::always_inline]] inline void trailing(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                             std::int64_t k0, std::int64_t k1) {
-  std::int64_t k = k0;
-  for (; k + C <= k1; k += C) trail_columns<V, RV, C>(a, n, i0, i1, k);
-  for (; k < k1; ++k) trail_columns<V, RV, 1>(a, n, i0, i1, k);
+  for (std::int64_t j0 = i1; j0 < n; j0 += kTrailRows) {
+    const std::int64_t j1 = n - j0 <= kTrailRows ? n : j0 + kTrailRows;
+    std::int64_t k = k0;
+    for (; k + C <= k1; k += C) trail_columns<V, RV, C>(a, n, i0, i1, k, j0, j1);
+    for (; k < k1; ++k) trail_columns<V, RV, 1>(a, n, i0, i1, k, j0, j1);
+  }
 }
 
 // --- substitutions --------------------------------------------------------
@@ -309,13 +330,13 @@ template <class V, int LV, int RR, bool T>
   }
 }
 
-// Columns c0 .. c0+lanes-1 of the inverse into y (lanes past n are junk).
-// The lanes are taken SB groups at a time against the same rows of t, so
-// that t is read from memory once per block of w*LV*SB lanes while only
-// w*LV of them are held in registers.
+// Columns c0 .. c0+lanes-1 of the inverse into y (lanes past n are junk):
+// the forward sums, then the backward sums.  The lanes are taken SB groups
+// at a time against the same rows of t, so that t is read from memory once
+// per block of w*LV*SB lanes while only w*LV of them are held in registers.
 template <class V, int LV, int R, int SB, bool T>
-[[gnu::always_inline]] inline void substitute(const double* t, std::int64_t n, double* y, std::int64_t c0,
-                                              bool skip) {
+[[gnu::always_inline]] inline void forward(const double* t, std::int64_t n, double* y, std::int64_t c0,
+                                           bool skip) {
   constexpr int w = sizeof(V) / sizeof(double), sub = w * LV, lanes = sub * SB;
   static_assert(lanes <= kMaxLanes, "the work storage holds kMaxLanes right-hand sides");
   for (std::int64_t j = 0; j < n; ++j)
@@ -326,7 +347,11 @@ template <class V, int LV, int R, int SB, bool T>
     for (int b = 0; b < SB; ++b) forward_rows<V, LV, R, T>(t, n, y + b * sub, lanes, kstart, j);
   for (; j < n; ++j)
     for (int b = 0; b < SB; ++b) forward_rows<V, LV, 1, T>(t, n, y + b * sub, lanes, kstart, j);
-  j = n - 1;
+}
+template <class V, int LV, int R, int SB, bool T>
+[[gnu::always_inline]] inline void backward(const double* t, std::int64_t n, double* y) {
+  constexpr int w = sizeof(V) / sizeof(double), sub = w * LV, lanes = sub * SB;
+  std::int64_t j = n - 1;
   for (; j + 1 >= R; j -= R)
     for (int b = 0; b < SB; ++b) backward_rows<V, LV, R, T>(t, n, y + b * sub, lanes, j);
   for (; j >= 0; --j)
@@ -399,8 +424,10 @@ template <class V, int LV>
 struct Kernels {
   bool (*lead)(double*, std::int64_t, std::int64_t, std::int64_t);
   void (*update)(double*, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
-  void (*substitute)(const double*, std::int64_t, double*, std::int64_t, bool);
-  void (*substitute_transposed)(const double*, std::int64_t, double*, std::int64_t, bool);
+  void (*forward)(const double*, std::int64_t, double*, std::int64_t, bool);
+  void (*forward_transposed)(const double*, std::int64_t, double*, std::int64_t, bool);
+  void (*backward)(const double*, std::int64_t, double*);
+  void (*backward_transposed)(const double*, std::int64_t, double*);
   void (*product)(const double*, std::int64_t, const double*, double*, std::int64_t);
   int lanes;
 };
@@ -412,13 +439,17 @@ struct Kernels {
                                               std::int64_t k0, std::int64_t k1) {
   update<d8, 2, 4, 8>(a, n, i0, i1, k0, k1);
 }
-[[gnu::target("avx512f")]] void substitute_avx512(const double* t, std::int64_t n, double* y, std::int64_t c0,
-                                                  bool skip) {
-  substitute<d8, 4, 4, 1, false>(t, n, y, c0, skip);
+[[gnu::target("avx512f")]] void forward_avx512(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
+  forward<d8, 4, 4, 1, false>(t, n, y, c0, skip);
 }
-[[gnu::target("avx512f")]] void substitute_t_avx512(const double* t, std::int64_t n, double* y,
-                                                    std::int64_t c0, bool skip) {
-  substitute<d8, 4, 4, 1, true>(t, n, y, c0, skip);
+[[gnu::target("avx512f")]] void backward_avx512(const double* t, std::int64_t n, double* y) {
+  backward<d8, 4, 4, 1, false>(t, n, y);
+}
+[[gnu::target("avx512f")]] void forward_t_avx512(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
+  forward<d8, 4, 4, 1, true>(t, n, y, c0, skip);
+}
+[[gnu::target("avx512f")]] void backward_t_avx512(const double* t, std::int64_t n, double* y) {
+  backward<d8, 4, 4, 1, true>(t, n, y);
 }
 [[gnu::target("avx512f")]] void product_avx512(const double* g, std::int64_t n, const double* y, double* out,
                                                std::int64_t real) {
@@ -431,13 +462,31 @@ struct Kernels {
                                          std::int64_t k0, std::int64_t k1) {
   update<d4, 2, 4, 4>(a, n, i0, i1, k0, k1);
 }
-[[gnu::target("avx2")]] void substitute_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0,
-                                             bool skip) {
-  substitute<d4, 4, 2, 2, false>(t, n, y, c0, skip);
+// Five rows of two vectors of lanes: more rows share each load of y (which
+// at large orders no longer fits the nearest caches), the sums still fit
+// in registers; measured about a third faster than four vectors by two
+// rows at n = 441 and 1,089 on a core with two adding and two multiplying
+// pipes, and a tenth at n = 4,489.
+// (Below order 32 the rows are too few to share: the first shape.)
+[[gnu::target("avx2")]] void forward_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
+  if (n < 32) {
+    forward<d4, 4, 2, 2, false>(t, n, y, c0, skip);
+  } else {
+    forward<d4, 2, 5, 4, false>(t, n, y, c0, skip);
+  }
 }
-[[gnu::target("avx2")]] void substitute_t_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0,
-                                               bool skip) {
-  substitute<d4, 4, 2, 2, true>(t, n, y, c0, skip);
+[[gnu::target("avx2")]] void backward_avx2(const double* t, std::int64_t n, double* y) {
+  if (n < 32) {
+    backward<d4, 4, 2, 2, false>(t, n, y);
+  } else {
+    backward<d4, 2, 5, 4, false>(t, n, y);
+  }
+}
+[[gnu::target("avx2")]] void forward_t_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
+  forward<d4, 2, 5, 4, true>(t, n, y, c0, skip);
+}
+[[gnu::target("avx2")]] void backward_t_avx2(const double* t, std::int64_t n, double* y) {
+  backward<d4, 2, 5, 4, true>(t, n, y);
 }
 [[gnu::target("avx2")]] void product_avx2(const double* g, std::int64_t n, const double* y, double* out,
                                           std::int64_t real) {
@@ -450,11 +499,17 @@ void update_generic(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                     std::int64_t k1) {
   update<d2, 2, 4, 1>(a, n, i0, i1, k0, k1);
 }
-void substitute_generic(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
-  substitute<d2, 4, 2, 4, false>(t, n, y, c0, skip);
+void forward_generic(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
+  forward<d2, 4, 2, 4, false>(t, n, y, c0, skip);
 }
-void substitute_t_generic(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
-  substitute<d2, 4, 2, 4, true>(t, n, y, c0, skip);
+void backward_generic(const double* t, std::int64_t n, double* y) {
+  backward<d2, 4, 2, 4, false>(t, n, y);
+}
+void forward_t_generic(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
+  forward<d2, 4, 2, 4, true>(t, n, y, c0, skip);
+}
+void backward_t_generic(const double* t, std::int64_t n, double* y) {
+  backward<d2, 4, 2, 4, true>(t, n, y);
 }
 void product_generic(const double* g, std::int64_t n, const double* y, double* out, std::int64_t real) {
   product<d2, 16>(g, n, y, out, real);
@@ -463,13 +518,13 @@ void product_generic(const double* g, std::int64_t n, const double* y, double* o
 Kernels select_kernels() {
   switch (simd_level()) {
     case SimdLevel::avx512:
-      return {lead_avx512, update_avx512, substitute_avx512, substitute_t_avx512, product_avx512, 32};
+      return {lead_avx512, update_avx512, forward_avx512, forward_t_avx512, backward_avx512, backward_t_avx512, product_avx512, 32};
     case SimdLevel::avx2:
-      return {lead_avx2, update_avx2, substitute_avx2, substitute_t_avx2, product_avx2, 32};
+      return {lead_avx2, update_avx2, forward_avx2, forward_t_avx2, backward_avx2, backward_t_avx2, product_avx2, 32};
     case SimdLevel::generic:
       break;
   }
-  return {lead_generic, update_generic, substitute_generic, substitute_t_generic, product_generic, 32};
+  return {lead_generic, update_generic, forward_generic, forward_t_generic, backward_generic, backward_t_generic, product_generic, 32};
 }
 
 // Transposes the tile column q and its mirror image in place.
@@ -482,7 +537,25 @@ void transpose_tile_column(double* a, std::int64_t n, std::int64_t q) {
   }
 }
 
+std::atomic<bool> recording{false};
+InversePhases phases;  // written by member 0 of an inversion while recording
+
+inline std::uint64_t ticks() {
+#if defined(__x86_64__)
+  return __rdtsc();
+#else
+  return 0;
+#endif
+}
+
 }  // namespace
+
+void record_inverse_phases(bool on) {
+  if (on) phases = InversePhases{};
+  recording.store(on, std::memory_order_relaxed);
+}
+
+InversePhases recorded_inverse_phases() { return phases; }
 
 std::size_t inverse_work_bytes(std::int64_t n, int threads) {
   if (n <= 0) return 0;
@@ -539,7 +612,16 @@ void invert(double* a, double* c, const double* g, double* x, std::int64_t n, in
     return std::min(n, b + groups * t / pieces * kTrailColumns);
   };
 
+  const bool timed = recording.load(std::memory_order_relaxed);
   crew.run([&](int w) {
+    const bool stamp = timed && w == 0;
+    std::uint64_t t0 = stamp ? ticks() : 0;
+    auto lap = [&](std::uint64_t& into) {
+      if (!stamp) return;
+      const std::uint64_t t1 = ticks();
+      into += t1 - t0;
+      t0 = t1;
+    };
     if (w == 0 && !kern.lead(a, n, 0, std::min(panel, n))) all_finite.store(false, std::memory_order_relaxed);
     crew.arrive_and_wait();
     for (std::int64_t i0 = 0, p = 0; i0 < n; i0 += panel, ++p) {
@@ -570,24 +652,30 @@ void invert(double* a, double* c, const double* g, double* x, std::int64_t n, in
       }
       crew.arrive_and_wait();
     }
+    lap(phases.elimination);
     if (transposed) {
       for (std::int64_t q = w; q < tiles; q += team) transpose_tile_column(a, n, q);
       crew.arrive_and_wait();
     }
+    lap(phases.transposition);
     // Every lead came before the last barrier.
     const bool skip = all_finite.load(std::memory_order_relaxed);
     double* y = ybuf + w * per_worker;
     const std::int64_t lanes = kern.lanes;
     for (std::int64_t b = next_block.fetch_add(1); b < blocks; b = next_block.fetch_add(1)) {
       const std::int64_t c0 = b * lanes;
-      (transposed ? kern.substitute_transposed : kern.substitute)(a, n, y, c0, skip);
+      (transposed ? kern.forward_transposed : kern.forward)(a, n, y, c0, skip);
+      lap(phases.forward);
+      (transposed ? kern.backward_transposed : kern.backward)(a, n, y);
+      lap(phases.backward);
       const std::int64_t real = std::min(lanes, n - c0);
       if (g != nullptr) kern.product(g, n, y, x + c0, real);
-      if (c == nullptr) continue;
-      for (std::int64_t v = 0; v < real; ++v) {
-        double* cc = c + (c0 + v) * n;
-        for (std::int64_t j = 0; j < n; ++j) cc[j] = y[j * lanes + v];
-      }
+      if (c != nullptr)
+        for (std::int64_t v = 0; v < real; ++v) {
+          double* cc = c + (c0 + v) * n;
+          for (std::int64_t j = 0; j < n; ++j) cc[j] = y[j * lanes + v];
+        }
+      lap(phases.rest);
     }
   });
   if (work == nullptr) release_memory(ybuf);

@@ -125,7 +125,9 @@ TEST(Inverse, SingularGivesTheLiteralNonNumbers) {
   struct Case {
     std::int64_t n, p;
   };
-  for (const Case c : {Case{1, 1}, Case{5, 1}, Case{40, 3}, Case{100, 70}, Case{150, 150}}) {
+  // (The order 1,031 puts the pivot in the second block of rows of the
+  // trailing update and the non-numbers into the transposed substitutions.)
+  for (const Case c : {Case{1, 1}, Case{5, 1}, Case{40, 3}, Case{100, 70}, Case{150, 150}, Case{1031, 600}}) {
     SCOPED_TRACE(testing::Message() << "zero pivot " << c.p << " of " << c.n);
     const Matrix want = check_against_literal(zero_pivot_at(c.n, c.p, static_cast<unsigned>(c.p)), c.n);
     bool nonfinite = false;
