@@ -15,6 +15,8 @@ packages+=(libgtest-dev libbenchmark-dev)
 packages+=(groff-base man-db)
 # hartab-plot and its test (the program is left out of a build without it).
 packages+=(libpng-dev)
+# The neighbour-query benchmark's reference search (left out without it).
+packages+=(gemmi-dev)
 # The fuzz preset needs clang and its runtime (libFuzzer, sanitizers).
 [ "$preset" = fuzz ] && packages+=(clang libclang-rt-14-dev)
 missing=()
