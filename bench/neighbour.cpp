@@ -50,24 +50,25 @@ using sym::make_op;
 
 constexpr float third = 1.0f / 3.0f, sixth = 1.0f / 6.0f;
 
-const test::Group p3121{"P 31 2 1",
-                        "P",
-                        {sym::identity_op, make_op(0, -1, 0, 1, -1, 0, 0, 0, 1, 0, 0, third),
-                         make_op(-1, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 2 * third),
-                         make_op(0, 1, 0, 1, 0, 0, 0, 0, -1),
-                         make_op(1, -1, 0, 0, -1, 0, 0, 0, -1, 0, 0, 2 * third),
-                         make_op(-1, 0, 0, -1, 1, 0, 0, 0, -1, 0, 0, third)}};
-const test::Group p61{"P 61",
-                      "P",
-                      {sym::identity_op, make_op(1, -1, 0, 1, 0, 0, 0, 0, 1, 0, 0, sixth),
-                       make_op(0, 1, 0, -1, 1, 0, 0, 0, 1, 0, 0, 5 * sixth),
-                       make_op(0, -1, 0, 1, -1, 0, 0, 0, 1, 0, 0, third),
-                       make_op(-1, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 2 * third),
-                       make_op(-1, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0.5f)}};
-const test::Group c2221{"C 2 2 21",
-                        "C",
-                        {sym::identity_op, make_op(-1, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0.5f),
-                         make_op(-1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0.5f), make_op(1, 0, 0, 0, -1, 0, 0, 0, -1)}};
+const test::Group p3121{
+    "P 31 2 1",
+    "P",
+    {sym::identity_op, make_op(0, -1, 0, 1, -1, 0, 0, 0, 1, 0, 0, third),
+     make_op(-1, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 2 * third), make_op(0, 1, 0, 1, 0, 0, 0, 0, -1),
+     make_op(1, -1, 0, 0, -1, 0, 0, 0, -1, 0, 0, 2 * third),
+     make_op(-1, 0, 0, -1, 1, 0, 0, 0, -1, 0, 0, third)}};
+const test::Group p61{
+    "P 61",
+    "P",
+    {sym::identity_op, make_op(1, -1, 0, 1, 0, 0, 0, 0, 1, 0, 0, sixth),
+     make_op(0, 1, 0, -1, 1, 0, 0, 0, 1, 0, 0, 5 * sixth), make_op(0, -1, 0, 1, -1, 0, 0, 0, 1, 0, 0, third),
+     make_op(-1, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 2 * third),
+     make_op(-1, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0.5f)}};
+const test::Group c2221{
+    "C 2 2 21",
+    "C",
+    {sym::identity_op, make_op(-1, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0.5f),
+     make_op(-1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0.5f), make_op(1, 0, 0, 0, -1, 0, 0, 0, -1)}};
 
 struct Site {
   std::array<float, 3> xyz;
@@ -220,7 +221,8 @@ const Setup& prepare(int crystal, float edge) {
     float c2 = 0.0f;
     for (int i = 0; i < 3; ++i) {
       c2 += (p[i] - centre[i]) * (p[i] - centre[i]);
-      const float lo = g.nbmin[i] - 0.5f * edge, hi = g.nbmin[i] + (static_cast<float>(g.nbsize[i]) + 0.5f) * edge;
+      const float lo = g.nbmin[i] - 0.5f * edge,
+                  hi = g.nbmin[i] + (static_cast<float>(g.nbsize[i]) + 0.5f) * edge;
       inside = inside && p[i] > lo + 2.1f && p[i] < hi - 2.1f;
     }
     if (!inside || c2 > reach * reach) continue;
@@ -375,8 +377,8 @@ std::string build_gemmi(const Setup& s, GemmiSetup& gs) {
     if (mk->atom_idx + 1 != atm || apart > 1e-3 || std::fabs(image.dist(q) - dist) > 1e-4)
       return "gemmi and the grid differ at a point: atom " + std::to_string(mk->atom_idx + 1) + " against " +
              std::to_string(atm) + ", images " + std::to_string(apart) + " apart; distances " +
-             std::to_string(image.dist(q)) + " against " + std::to_string(dist) + " at " + std::to_string(q.x) + " " +
-             std::to_string(q.y) + " " + std::to_string(q.z);
+             std::to_string(image.dist(q)) + " against " + std::to_string(dist) + " at " +
+             std::to_string(q.x) + " " + std::to_string(q.y) + " " + std::to_string(q.z);
   }
   gs.entries = static_cast<double>(seen) / static_cast<double>(s.points.size());
   return "";

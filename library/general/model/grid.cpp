@@ -73,7 +73,8 @@ void make_room(Spacial& g, std::size_t want, std::size_t used) {
   auto* image = obtain_array<float>(3 * room);
   if (used > 0) {
     std::memcpy(fresh, g.nbentry, used * sizeof(GridEntry));
-    for (std::size_t c = 0; c < 3; ++c) std::memcpy(image + c * room, g.nbimage + c * g.nbroom, used * sizeof(float));
+    for (std::size_t c = 0; c < 3; ++c)
+      std::memcpy(image + c * room, g.nbimage + c * g.nbroom, used * sizeof(float));
   }
   release_memory(g.nbentry);
   release_memory(g.nbimage);
@@ -188,8 +189,8 @@ void scan_generic(const Images& im, const GridEntry* en, std::int32_t p0, std::i
 }
 
 #if defined(__x86_64__)
-[[gnu::target("avx2")]] void scan_avx2(const Images& im, const GridEntry* en, std::int32_t p0, std::int32_t p1,
-                                       Best& b) {
+[[gnu::target("avx2")]] void scan_avx2(const Images& im, const GridEntry* en, std::int32_t p0,
+                                       std::int32_t p1, Best& b) {
   const __m256 px = _mm256_set1_ps(b.px), py = _mm256_set1_ps(b.py), pz = _mm256_set1_ps(b.pz);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (std::int32_t p = p0; p < p1; p += 8) {
@@ -210,7 +211,8 @@ void scan_generic(const Images& im, const GridEntry* en, std::int32_t p0, std::i
     const __m256 dx = _mm256_sub_ps(x, px), dy = _mm256_sub_ps(y, py), dz = _mm256_sub_ps(z, pz);
     const __m256 s =
         _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
-    unsigned m = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(s, _mm256_set1_ps(b.bound), _CMP_LT_OQ)));
+    unsigned m =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(s, _mm256_set1_ps(b.bound), _CMP_LT_OQ)));
     m &= keep;
     if (m == 0) continue;
     alignas(32) float sv[8];

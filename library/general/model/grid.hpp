@@ -59,9 +59,9 @@ struct Spacial {
   // entered, by the same operations a search used to repeat): x at
   // [0, nbroom), y at [nbroom, 2 nbroom), z at [2 nbroom, 3 nbroom).
   float* nbimage = nullptr;
-  std::size_t nbroom = 0;           // slots held at nbentry and nbimage
-  std::int32_t* nbslot = nullptr;   // slot of built entry e at e - 1
-  std::size_t nbbytes = 0;          // bytes held for all of the above
+  std::size_t nbroom = 0;          // slots held at nbentry and nbimage
+  std::int32_t* nbslot = nullptr;  // slot of built entry e at e - 1
+  std::size_t nbbytes = 0;         // bytes held for all of the above
 
   // Position of cell (i, j, k), each from 1 and inside the grid.
   std::size_t cell(std::int32_t i, std::int32_t j, std::int32_t k) const {

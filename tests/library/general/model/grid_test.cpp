@@ -699,6 +699,26 @@ TEST_F(Grid, RoundedTiesAreDecidedOnTheRoundedDistance) {
   EXPECT_GE(decided_by_rounding, 8) << decided_by_rounding;
 }
 
+// Entries added past the room the build took move every entry and image to
+// new storage; the answers stay the literal ones.
+TEST_F(Grid, AddingPastTheRoomKeepsTheImages) {
+  fresh_crystal(group("P1"), 60, 60, 60, 90, 90, 90);
+  random_atoms(1024 + 40, 0.2f, 9);
+  for (std::int32_t m = 1025; m <= atoms.natm; ++m) atoms.atmflags[m] &= ~ATM_DEFINED;
+  generategrid(3.0f, 1);
+  ASSERT_EQ(spacial.nbbuilt, 1024);
+  const std::size_t room = spacial.nbroom;
+  ExactReference exact(1);
+  for (std::int32_t m = 1025; m <= atoms.natm; ++m) {
+    atoms.atmflags[m] |= ATM_DEFINED;
+    addatomtogrid(m, 1);
+    exact.add(spacial, m, 1);
+  }
+  EXPECT_GT(spacial.nbroom, room);
+  for (const auto& p : query_points(5, 3.0f))
+    ASSERT_EQ(query(p), exact.nearest(p)) << p[0] << " " << p[1] << " " << p[2];
+}
+
 TEST_F(Grid, StorageFollowsTheModel) {
   fresh_crystal(group("C2"), 40, 22, 26, 90, 97, 90);
   random_atoms(10, 0.1f, 2);
