@@ -189,6 +189,29 @@ void scan_generic(const Images& im, const GridEntry* en, std::int32_t p0, std::i
 }
 
 #if defined(__x86_64__)
+// Four at a time with the instructions every x86-64 has; the last few of a
+// run one at a time.
+void scan_sse2(const Images& im, const GridEntry* en, std::int32_t p0, std::int32_t p1, Best& b) {
+  const __m128 px = _mm_set1_ps(b.px), py = _mm_set1_ps(b.py), pz = _mm_set1_ps(b.pz);
+  std::int32_t p = p0;
+  for (; p + 4 <= p1; p += 4) {
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(im.x + p), px);
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(im.y + p), py);
+    const __m128 dz = _mm_sub_ps(_mm_loadu_ps(im.z + p), pz);
+    const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    unsigned m = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(s, _mm_set1_ps(b.bound))));
+    if (m == 0) continue;
+    alignas(16) float sv[4];
+    _mm_store_ps(sv, s);
+    do {
+      const int l = __builtin_ctz(m);
+      m &= m - 1;
+      if (sv[l] < b.bound) b.consider(en[p + l], sv[l]);
+    } while (m != 0);
+  }
+  scan_generic(im, en, p, p1, b);
+}
+
 [[gnu::target("avx2")]] void scan_avx2(const Images& im, const GridEntry* en, std::int32_t p0,
                                        std::int32_t p1, Best& b) {
   const __m256 px = _mm256_set1_ps(b.px), py = _mm256_set1_ps(b.py), pz = _mm256_set1_ps(b.pz);
@@ -257,7 +280,7 @@ Scan pick_scan() {
     case SimdLevel::avx2:
       return scan_avx2;
     case SimdLevel::generic:
-      break;
+      return scan_sse2;
   }
 #endif
   return scan_generic;
