@@ -19,6 +19,8 @@ packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-gemmi)
 # test reads the PDF through poppler and the SVG through librsvg (the
 # program is left out of a build without cairo).
 packages+=(pkg-config libcairo2-dev fonts-dejavu-core poppler-utils librsvg2-bin)
+# The neighbour-query benchmark's reference search (left out without it).
+packages+=(gemmi-dev)
 # The fuzz preset needs clang and its runtime (libFuzzer, sanitizers).
 [ "$preset" = fuzz ] && packages+=(clang libclang-rt-14-dev)
 missing=()

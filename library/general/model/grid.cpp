@@ -1,11 +1,17 @@
 #include "library/general/model/grid.hpp"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "library/base/format.hpp"
 #include "library/base/output.hpp"
 #include "library/base/process.hpp"
+#include "library/base/simd.hpp"
 #include "library/general/diag/internalerror.hpp"
 #include "library/general/diag/report.hpp"
 #include "library/general/model/registry.hpp"
@@ -34,7 +40,7 @@ std::size_t slot_count(std::int32_t built) { return built > 0 ? static_cast<std:
 
 void count_bytes(Spacial& g) {
   g.nbbytes = (g.nbstart != nullptr ? (2 * g.nbcells + 1) * sizeof(std::int32_t) : 0) +
-              g.nbroom * sizeof(GridEntry) +
+              g.nbroom * (sizeof(GridEntry) + 3 * sizeof(float)) +
               (g.nbslot != nullptr ? slot_count(g.nbbuilt) * sizeof(std::int32_t) : 0);
 }
 
@@ -48,6 +54,7 @@ void release_storage(Spacial& g) {
   release(g.nbstart);
   release(g.nbadd);
   release(g.nbentry);
+  release(g.nbimage);
   release(g.nbslot);
   g.nbcells = 0;
   g.nbroom = 0;
@@ -63,9 +70,16 @@ void make_room(Spacial& g, std::size_t want, std::size_t used) {
   std::size_t room = g.nbroom < 1024 ? 1024 : g.nbroom;
   while (room < want) room *= 2;
   auto* fresh = obtain_array<GridEntry>(room);
-  if (used > 0) std::memcpy(fresh, g.nbentry, used * sizeof(GridEntry));
+  auto* image = obtain_array<float>(3 * room);
+  if (used > 0) {
+    std::memcpy(fresh, g.nbentry, used * sizeof(GridEntry));
+    for (std::size_t c = 0; c < 3; ++c)
+      std::memcpy(image + c * room, g.nbimage + c * g.nbroom, used * sizeof(float));
+  }
   release_memory(g.nbentry);
+  release_memory(g.nbimage);
   g.nbentry = fresh;
+  g.nbimage = image;
   g.nbroom = room;
   count_bytes(g);
 }
@@ -80,8 +94,8 @@ bool cell_of(const Spacial& g, const float* y, std::int32_t& i, std::int32_t& j,
   return k != 0;
 }
 
-// Calls f(atom, code, cell) for every image the build enters, in build
-// order: codes in list order, defined atoms in record order.
+// Calls f(atom, code, cell, image) for every image the build enters, in
+// build order: codes in list order, defined atoms in record order.
 template <class F>
 void each_image(const Spacial& g, std::int32_t head, F&& f) {
   const Atoms& a = atoms;
@@ -92,29 +106,185 @@ void each_image(const Spacial& g, std::int32_t head, F&& f) {
       float y[3];
       sym::applyop(op, a.atmxyz[m].data(), y);
       std::int32_t i, j, k;
-      if (cell_of(g, y, i, j, k)) f(m, s, g.cell(i, j, k));
+      if (cell_of(g, y, i, j, k)) f(m, s, g.cell(i, j, k), y);
     }
   }
 }
 
-// The nearest-image test of one entry against the best so far.
+void put_image(Spacial& g, std::size_t p, const float* y) {
+  g.nbimage[p] = y[0];
+  g.nbimage[g.nbroom + p] = y[1];
+  g.nbimage[2 * g.nbroom + p] = y[2];
+}
+
+// The search keeps the literal test of every entry, d = sqrt((dx dx + dy
+// dy) + dz dz) in 4-byte floats with d < dist, |d| > 1e-7 and the atom's
+// defined flag, and the first entry met at the least d wins.  What it
+// saves is the work that cannot change that outcome:
+//
+// - The image is the one the entry was made with, computed then by the
+//   operations a search would repeat (applyop on the same operator and
+//   coordinates), so it is the same float triple.
+// - The root is taken only for an entry whose squared distance s lies
+//   below `bound`, a float with sqrt(bound) >= dist.  The root is
+//   correctly rounded and so monotone: s >= bound gives sqrt(s) >=
+//   sqrt(bound) >= dist, and d < dist fails for it as it would in the
+//   literal test.  A not-a-number s fails s < bound and d < dist alike.
+//   Every entry below the bound, ties after rounding included, goes
+//   through the literal test, so which entry wins is decided on the
+//   rounded distances, in search order, exactly as before.
+// - The flag is read only for an entry that passes on distance: the three
+//   conditions are independent reads, so their order cannot matter.
+// - The vector kernels compute s lane by lane with the same operations in
+//   the same order (no contraction), so each lane's s is the scalar s; the
+//   lanes that pass are tested one by one in slot order, each against the
+//   bound as it stands after the lanes before it.
+
+// A float t with sqrt(t) >= d, for a d from a root (d <= 10000, d > 1e-7:
+// d * d neither overflows nor underflows).  In binary floating point
+// sqrt(d * d) == d already; the loop only guards that.
+float square_bound(float d) {
+  float t = d * d;
+  while (!(std::sqrt(t) >= d)) t = std::nextafter(t, std::numeric_limits<float>::infinity());
+  return t;
+}
+
 struct Best {
-  const float* p;
-  std::int32_t atm = -1, syc = -1;
+  float px, py, pz;
   float dist = 10000.0f;
-  void visit(const GridEntry& en) {
-    const Atoms& a = atoms;
-    if ((a.atmflags[en.atm] & ATM_DEFINED) == 0) return;
-    float y[3];
-    sym::applyop(sym::transformation.sycop[en.syc], a.atmxyz[en.atm].data(), y);
-    const float d = sym::distance(y, p);
-    if (d < dist && std::fabs(d) > 1.0e-7f) {
+  float bound = square_bound(10000.0f);  // sqrt(bound) >= dist
+  std::int32_t atm = -1, syc = -1;
+  // The literal test of an entry whose squared distance s is below bound.
+  void consider(const GridEntry& en, float s) {
+    const float d = std::sqrt(s);
+    if (d < dist && std::fabs(d) > 1.0e-7f && (atoms.atmflags[en.atm] & ATM_DEFINED) != 0) {
       dist = d;
       atm = en.atm;
       syc = en.syc;
+      bound = square_bound(d);
     }
   }
 };
+
+// The images' coordinates, one array each, by slot.
+struct Images {
+  const float* x;
+  const float* y;
+  const float* z;
+};
+
+inline float squared(const Images& im, std::size_t p, const Best& b) {
+  const float dx = im.x[p] - b.px, dy = im.y[p] - b.py, dz = im.z[p] - b.pz;
+  return (dx * dx + dy * dy) + dz * dz;
+}
+
+// Tests the entries of slots p0 .. p1 - 1 in slot order.
+using Scan = void (*)(const Images&, const GridEntry*, std::int32_t, std::int32_t, Best&);
+
+void scan_generic(const Images& im, const GridEntry* en, std::int32_t p0, std::int32_t p1, Best& b) {
+  for (std::int32_t p = p0; p < p1; ++p) {
+    const float s = squared(im, static_cast<std::size_t>(p), b);
+    if (s < b.bound) b.consider(en[p], s);
+  }
+}
+
+#if defined(__x86_64__)
+// Four at a time with the instructions every x86-64 has; the last few of a
+// run one at a time.
+void scan_sse2(const Images& im, const GridEntry* en, std::int32_t p0, std::int32_t p1, Best& b) {
+  const __m128 px = _mm_set1_ps(b.px), py = _mm_set1_ps(b.py), pz = _mm_set1_ps(b.pz);
+  std::int32_t p = p0;
+  for (; p + 4 <= p1; p += 4) {
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(im.x + p), px);
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(im.y + p), py);
+    const __m128 dz = _mm_sub_ps(_mm_loadu_ps(im.z + p), pz);
+    const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    unsigned m = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(s, _mm_set1_ps(b.bound))));
+    if (m == 0) continue;
+    alignas(16) float sv[4];
+    _mm_store_ps(sv, s);
+    do {
+      const int l = __builtin_ctz(m);
+      m &= m - 1;
+      if (sv[l] < b.bound) b.consider(en[p + l], sv[l]);
+    } while (m != 0);
+  }
+  scan_generic(im, en, p, p1, b);
+}
+
+[[gnu::target("avx2")]] void scan_avx2(const Images& im, const GridEntry* en, std::int32_t p0,
+                                       std::int32_t p1, Best& b) {
+  const __m256 px = _mm256_set1_ps(b.px), py = _mm256_set1_ps(b.py), pz = _mm256_set1_ps(b.pz);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (std::int32_t p = p0; p < p1; p += 8) {
+    const std::int32_t n = p1 - p;
+    __m256 x, y, z;
+    unsigned keep = 0xFF;
+    if (n >= 8) {
+      x = _mm256_loadu_ps(im.x + p);
+      y = _mm256_loadu_ps(im.y + p);
+      z = _mm256_loadu_ps(im.z + p);
+    } else {
+      const __m256i k = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane);
+      x = _mm256_maskload_ps(im.x + p, k);
+      y = _mm256_maskload_ps(im.y + p, k);
+      z = _mm256_maskload_ps(im.z + p, k);
+      keep = (1u << n) - 1;
+    }
+    const __m256 dx = _mm256_sub_ps(x, px), dy = _mm256_sub_ps(y, py), dz = _mm256_sub_ps(z, pz);
+    const __m256 s =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+    unsigned m =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(s, _mm256_set1_ps(b.bound), _CMP_LT_OQ)));
+    m &= keep;
+    if (m == 0) continue;
+    alignas(32) float sv[8];
+    _mm256_store_ps(sv, s);
+    do {
+      const int l = __builtin_ctz(m);
+      m &= m - 1;
+      if (sv[l] < b.bound) b.consider(en[p + l], sv[l]);
+    } while (m != 0);
+  }
+}
+
+[[gnu::target("avx512f")]] void scan_avx512(const Images& im, const GridEntry* en, std::int32_t p0,
+                                            std::int32_t p1, Best& b) {
+  const __m512 px = _mm512_set1_ps(b.px), py = _mm512_set1_ps(b.py), pz = _mm512_set1_ps(b.pz);
+  for (std::int32_t p = p0; p < p1; p += 16) {
+    const std::int32_t n = p1 - p;
+    const __mmask16 k = n >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << n) - 1);
+    const __m512 dx = _mm512_sub_ps(_mm512_maskz_loadu_ps(k, im.x + p), px);
+    const __m512 dy = _mm512_sub_ps(_mm512_maskz_loadu_ps(k, im.y + p), py);
+    const __m512 dz = _mm512_sub_ps(_mm512_maskz_loadu_ps(k, im.z + p), pz);
+    const __m512 s =
+        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy)), _mm512_mul_ps(dz, dz));
+    unsigned m = _mm512_mask_cmp_ps_mask(k, s, _mm512_set1_ps(b.bound), _CMP_LT_OQ);
+    if (m == 0) continue;
+    alignas(64) float sv[16];
+    _mm512_store_ps(sv, s);
+    do {
+      const int l = __builtin_ctz(m);
+      m &= m - 1;
+      if (sv[l] < b.bound) b.consider(en[p + l], sv[l]);
+    } while (m != 0);
+  }
+}
+#endif
+
+Scan pick_scan() {
+#if defined(__x86_64__)
+  switch (simd_level()) {
+    case SimdLevel::avx512:
+      return scan_avx512;
+    case SimdLevel::avx2:
+      return scan_avx2;
+    case SimdLevel::generic:
+      return scan_sse2;
+  }
+#endif
+  return scan_generic;
+}
 
 }  // namespace
 
@@ -201,7 +371,7 @@ void generategrid(float edge, std::int32_t head) {
     // from its end, so that a run holds its cell's entries newest first.
     std::int32_t* count = g.nbadd;
     for (std::size_t c = 0; c < cells; ++c) count[c] = 0;
-    each_image(g, head, [&](std::int32_t, std::int32_t, std::size_t c) {
+    each_image(g, head, [&](std::int32_t, std::int32_t, std::size_t c, const float*) {
       if (taken == CONMAX) too_many_images();
       ++taken;
       ++count[c];
@@ -216,11 +386,12 @@ void generategrid(float edge, std::int32_t head) {
     make_room(g, static_cast<std::size_t>(taken), 0);
     g.nbslot = obtain_array<std::int32_t>(slot_count(taken));
     std::int32_t e = 0;
-    each_image(g, head, [&](std::int32_t m, std::int32_t s, std::size_t c) {
+    each_image(g, head, [&](std::int32_t m, std::int32_t s, std::size_t c, const float* y) {
       ++e;
       const std::int32_t p = --count[c];
       const std::int32_t next = p + 1 < g.nbstart[c + 1] ? g.nbentry[p + 1].num : -1;
       g.nbentry[p] = GridEntry{m, s, e, next};
+      put_image(g, static_cast<std::size_t>(p), y);
       g.nbslot[e - 1] = p;
     });
     for (std::size_t c = 0; c < cells; ++c) g.nbadd[c] = -1;
@@ -247,6 +418,7 @@ void addatomtogrid(std::int32_t atm, std::int32_t head) {
     make_room(g, used + 1, used);
     const std::size_t c = g.cell(i, j, k);
     g.nbentry[used] = GridEntry{atm, s, e, g.head(i, j, k)};
+    put_image(g, used, y);
     g.nbadd[c] = e;
     ++g.nbadded;
     g.nbfree = e - 1 > g.nbbuilt ? e - 1 : -1;
@@ -262,7 +434,9 @@ void nearestatomingrid(std::span<const float, 3> xyz, std::int32_t& atm, std::in
   std::int32_t ci, cj, ck;
   if (!cell_of(g, xyz.data(), ci, cj, ck)) return;
   if (g.nbstart == nullptr) return;
-  Best best{xyz.data()};
+  Best best{xyz[0], xyz[1], xyz[2]};
+  const Images im{g.nbimage, g.nbimage + g.nbroom, g.nbimage + 2 * g.nbroom};
+  const Scan scan = pick_scan();
   const std::int32_t ilo = ci > 1 ? ci - 1 : 1, ihi = ci <= g.nbsize[0] ? ci + 1 : ci;
   const std::int32_t jlo = cj > 1 ? cj - 1 : 1, jhi = cj <= g.nbsize[1] ? cj + 1 : cj;
   const std::int32_t klo = ck > 1 ? ck - 1 : 1, khi = ck <= g.nbsize[2] ? ck + 1 : ck;
@@ -271,16 +445,17 @@ void nearestatomingrid(std::span<const float, 3> xyz, std::int32_t& atm, std::in
       const std::size_t first = g.cell(i, j, klo), last = g.cell(i, j, khi);
       if (g.nbadded == 0) {
         // Nothing added: the row's cells are one run, in search order.
-        for (std::int32_t p = g.nbstart[first]; p < g.nbstart[last + 1]; ++p) best.visit(g.nbentry[p]);
+        scan(im, g.nbentry, g.nbstart[first], g.nbstart[last + 1], best);
         continue;
       }
       for (std::size_t c = first; c <= last; ++c) {
         for (std::int32_t e = g.nbadd[c]; e > g.nbbuilt;) {
-          const GridEntry& en = g.entry(e);
-          best.visit(en);
-          e = en.next;
+          const std::size_t p = g.slot(e);
+          const float s = squared(im, p, best);
+          if (s < best.bound) best.consider(g.nbentry[p], s);
+          e = g.nbentry[p].next;
         }
-        for (std::int32_t p = g.nbstart[c]; p < g.nbstart[c + 1]; ++p) best.visit(g.nbentry[p]);
+        scan(im, g.nbentry, g.nbstart[c], g.nbstart[c + 1], best);
       }
     }
   }

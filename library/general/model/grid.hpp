@@ -55,9 +55,13 @@ struct Spacial {
   std::int32_t nbbuilt = 0;         // entries taken by the build: numbers 1..nbbuilt
   std::int32_t nbadded = 0;         // entries taken since from the free list: CONMAX, CONMAX-1, ..
   GridEntry* nbentry = nullptr;     // by slot: the built runs, then the added entries in the order taken
-  std::size_t nbroom = 0;           // slots held at nbentry
-  std::int32_t* nbslot = nullptr;   // slot of built entry e at e - 1
-  std::size_t nbbytes = 0;          // bytes held for all of the above
+  // By slot, the entry's image (sycop(syc) applied to the atom when it was
+  // entered, by the same operations a search used to repeat): x at
+  // [0, nbroom), y at [nbroom, 2 nbroom), z at [2 nbroom, 3 nbroom).
+  float* nbimage = nullptr;
+  std::size_t nbroom = 0;          // slots held at nbentry and nbimage
+  std::int32_t* nbslot = nullptr;  // slot of built entry e at e - 1
+  std::size_t nbbytes = 0;         // bytes held for all of the above
 
   // Position of cell (i, j, k), each from 1 and inside the grid.
   std::size_t cell(std::int32_t i, std::int32_t j, std::int32_t k) const {
@@ -99,7 +103,8 @@ void addatomtogrid(std::int32_t atm, std::int32_t head);
 // and its distance (10000.0 when none).  Images at distance 1e-7 or less
 // (the point itself) are passed over; of equal distances the first met
 // wins: cells with x outermost and z innermost, in a cell the newest entry
-// first.  Flags, coordinates and operators are read now, not at the build.
+// first.  Defined flags are read now; the images are those computed when
+// the entries were made, so moved atoms or changed codes need a new build.
 void nearestatomingrid(std::span<const float, 3> xyz, std::int32_t& atm, std::int32_t& syc, float& dist);
 
 // The start-up's emptying of the grid: no free entry (nbfree = -1) and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "library/base/output.hpp"
+#include "library/base/simd.hpp"
 #include "library/general/diag/internalerror.hpp"
 #include "library/general/diag/report.hpp"
 #include "library/general/model/symcopies.hpp"
@@ -574,6 +576,147 @@ TEST_F(Grid, AgreesWithBothReferences) {
     EXPECT_GT(compared, 20);
     EXPECT_GT(found, 40);
   }
+}
+
+// The search's instruction-set paths, widest last ("" is the processor's
+// own); each must give the literal answers.
+constexpr const char* simd_caps[] = {"generic", "avx2", ""};
+struct SimdCap {
+  explicit SimdCap(const char* cap) {
+    setenv("ZAN_SIMD", cap, 1);
+    reread_simd_cap();
+  }
+  ~SimdCap() {
+    unsetenv("ZAN_SIMD");
+    reread_simd_cap();
+  }
+  SimdCap(const SimdCap&) = delete;
+  SimdCap& operator=(const SimdCap&) = delete;
+};
+
+// The squared distance of the literal test, before its root.
+float squared_distance(const std::array<float, 3>& y, const std::array<float, 3>& p) {
+  const float dx = y[0] - p[0], dy = y[1] - p[1], dz = y[2] - p[2];
+  return (dx * dx + dy * dy) + dz * dz;
+}
+
+// The literal search with the rounded distance replaced by the squared
+// one: what a search that ranked images by squared distance would return.
+Found ranked_by_square(const ExactReference& ref, const std::array<float, 3>& p) {
+  const Spacial& g = spacial;
+  Found f = nothing;
+  float least = 1e8f;
+  const std::int32_t c[3] = {gridcell(p[0], g.nbmin[0], g.nbscale, g.nbsize[0]),
+                             gridcell(p[1], g.nbmin[1], g.nbscale, g.nbsize[1]),
+                             gridcell(p[2], g.nbmin[2], g.nbscale, g.nbsize[2])};
+  if (c[0] == 0 || c[1] == 0 || c[2] == 0) return f;
+  for (std::int32_t i = c[0] - 1; i <= c[0] + 1; ++i)
+    for (std::int32_t j = c[1] - 1; j <= c[1] + 1; ++j)
+      for (std::int32_t k = c[2] - 1; k <= c[2] + 1; ++k)
+        for (auto it = ref.images.rbegin(); it != ref.images.rend(); ++it) {
+          if (it->i != i || it->j != j || it->k != k) continue;
+          const float s = squared_distance(atoms.atmxyz[it->atm], p);
+          if (s < least && s > 1e-14f) {
+            least = s;
+            f = {it->atm, it->syc, std::sqrt(s)};
+          }
+        }
+  return f;
+}
+
+// Shells of images a hair apart around a point: their distances round to
+// two or three neighbouring floats, and within one rounded distance the
+// squared distances differ.  The first image met at the least rounded
+// distance wins; a search that ranked images by their squared distance, or
+// skipped the root where it matters, would return another.  Some images
+// join after the build, and the query runs on every instruction-set path.
+TEST_F(Grid, RoundedTiesAreDecidedOnTheRoundedDistance) {
+  int decided_by_rounding = 0;
+  for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 gen(seed);
+    // A radius anywhere in the binade, so that its square is rarely a float.
+    const float radius = seed == 1 ? 2.5f : std::uniform_real_distribution<float>(2.0f, 3.5f)(gen);
+    const float rounded[3] = {std::nextafter(radius, 0.0f), radius, std::nextafter(radius, 10.0f)};
+    fresh_crystal(group("P1"), 50, 50, 50, 90, 90, 90);
+    // Corners of the box, so that the point lies inside a cell, away from
+    // its bounds.
+    add_atom(0, {-10, -10, -10});
+    add_atom(1, {10, 10, 10});
+    std::uniform_real_distribution<float> shift(-0.5f, 0.5f);
+    const std::array<float, 3> p = {1.0f + shift(gen), 2.0f + shift(gen), 2.0f + shift(gen)};
+    std::normal_distribution<double> normal;
+    // In odd shells no image lies below the radius: the tie at the radius
+    // decides.  In even ones a few lie one step below it.
+    const int lowest = seed % 2 == 1 ? 1 : 0;
+    std::int32_t n = 2;
+    while (n < 2 + 80) {
+      // A direction over the whole sphere for most, a narrow cone (one
+      // cell, where the newest entry is met first) for the rest.
+      double v[3] = {normal(gen), normal(gen), normal(gen)};
+      if (n % 3 == 0) v[0] = 8.0 + std::fabs(v[0]);
+      const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      std::array<float, 3> y{};
+      for (std::size_t i = 0; i < 3; ++i) y[i] = static_cast<float>(p[i] + radius * v[i] / len);
+      // Step x a unit in the last place at a time onto the rounded distance
+      // wanted; one below the radius only now and then.
+      const int pick = n % 10 == 0 ? lowest : 1 + n % 2;
+      const float target = rounded[pick];
+      const float out = y[0] >= p[0] ? 100.0f : -100.0f;
+      for (int step = 0; step < 8; ++step) {
+        const float d = std::sqrt(squared_distance(y, p));
+        if (d == target) break;
+        y[0] = std::nextafter(y[0], d < target ? out : -out);
+      }
+      if (std::sqrt(squared_distance(y, p)) != target) continue;
+      add_atom(n++, y);
+    }
+    // The last ten join after the build.
+    for (std::int32_t m = atoms.natm - 9; m <= atoms.natm; ++m) atoms.atmflags[m] &= ~ATM_DEFINED;
+    generategrid(4.0f, 1);
+    ExactReference exact(1);
+    for (std::int32_t m = atoms.natm - 9; m <= atoms.natm; ++m) {
+      atoms.atmflags[m] |= ATM_DEFINED;
+      addatomtogrid(m, 1);
+      exact.add(spacial, m, 1);
+    }
+    const Found want = exact.nearest(p);
+    ASSERT_EQ(want.dist, rounded[lowest]);
+    const Found ranked = ranked_by_square(exact, p);
+    EXPECT_EQ(ranked.dist, want.dist);
+    if (ranked.atm != want.atm) ++decided_by_rounding;
+    for (const char* cap : simd_caps) {
+      SCOPED_TRACE(cap);
+      const SimdCap limit(cap);
+      EXPECT_EQ(query(p), want);
+      // And from points on the shell's images, where the point itself is
+      // passed over and the rest are near ties of their own.
+      for (std::int32_t m = 2; m <= atoms.natm; m += 5)
+        EXPECT_EQ(query(atoms.atmxyz[m]), exact.nearest(atoms.atmxyz[m]));
+    }
+  }
+  // In most shells the winner is not the image a squared ranking picks.
+  EXPECT_GE(decided_by_rounding, 8) << decided_by_rounding;
+}
+
+// Entries added past the room the build took move every entry and image to
+// new storage; the answers stay the literal ones.
+TEST_F(Grid, AddingPastTheRoomKeepsTheImages) {
+  fresh_crystal(group("P1"), 60, 60, 60, 90, 90, 90);
+  random_atoms(1024 + 40, 0.2f, 9);
+  for (std::int32_t m = 1025; m <= atoms.natm; ++m) atoms.atmflags[m] &= ~ATM_DEFINED;
+  generategrid(3.0f, 1);
+  ASSERT_EQ(spacial.nbbuilt, 1024);
+  const std::size_t room = spacial.nbroom;
+  ExactReference exact(1);
+  for (std::int32_t m = 1025; m <= atoms.natm; ++m) {
+    atoms.atmflags[m] |= ATM_DEFINED;
+    addatomtogrid(m, 1);
+    exact.add(spacial, m, 1);
+  }
+  EXPECT_GT(spacial.nbroom, room);
+  for (const auto& p : query_points(5, 3.0f))
+    ASSERT_EQ(query(p), exact.nearest(p)) << p[0] << " " << p[1] << " " << p[2];
 }
 
 TEST_F(Grid, StorageFollowsTheModel) {
