@@ -15,6 +15,7 @@
 #include "hartab/fourier.hpp"
 #include "library/base/matrix.hpp"
 #include "library/base/simd.hpp"
+#include "tests/support/simd_cap.hpp"
 
 namespace zan::test::literal {
 
@@ -126,23 +127,9 @@ inline std::int64_t first_difference(const double* got, const double* want, std:
   return -1;
 }
 
-// The instruction-set caps of the fast kernels (ZAN_SIMD), widest last;
-// "" leaves the processor's widest.
-inline const char* const simd_caps[] = {"generic", "avx2", ""};
-
-// Sets ZAN_SIMD for its lifetime.
-class SimdCap {
- public:
-  explicit SimdCap(const char* cap) {
-    setenv("ZAN_SIMD", cap, 1);
-    reread_simd_cap();
-  }
-  ~SimdCap() {
-    unsetenv("ZAN_SIMD");
-    reread_simd_cap();
-  }
-  SimdCap(const SimdCap&) = delete;
-  SimdCap& operator=(const SimdCap&) = delete;
-};
+// The instruction-set caps and their setter, shared with every test that
+// compares the kernels' paths.
+using zan::test::simd_caps;
+using zan::test::SimdCap;
 
 }  // namespace zan::test::literal

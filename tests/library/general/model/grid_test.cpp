@@ -20,6 +20,7 @@
 #include "library/general/model/symcopies.hpp"
 #include "library/general/symmetry/symcode.hpp"
 #include "tests/library/general/model/copies_model.hpp"
+#include "tests/support/simd_cap.hpp"
 #include "tests/library/general/model/fresh_model.hpp"
 
 namespace zan::model::test {
@@ -578,21 +579,9 @@ TEST_F(Grid, AgreesWithBothReferences) {
   }
 }
 
-// The search's instruction-set paths, widest last ("" is the processor's
-// own); each must give the literal answers.
-constexpr const char* simd_caps[] = {"generic", "avx2", ""};
-struct SimdCap {
-  explicit SimdCap(const char* cap) {
-    setenv("ZAN_SIMD", cap, 1);
-    reread_simd_cap();
-  }
-  ~SimdCap() {
-    unsetenv("ZAN_SIMD");
-    reread_simd_cap();
-  }
-  SimdCap(const SimdCap&) = delete;
-  SimdCap& operator=(const SimdCap&) = delete;
-};
+// The search's instruction-set paths; each must give the literal answers.
+using zan::test::simd_caps;
+using zan::test::SimdCap;
 
 // The squared distance of the literal test, before its root.
 float squared_distance(const std::array<float, 3>& y, const std::array<float, 3>& p) {
