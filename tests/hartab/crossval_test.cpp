@@ -17,6 +17,19 @@
 namespace zan::hartab {
 namespace {
 
+// The storage of `count` lanes of fits with n coefficients: each lane's
+// gradient, normal matrix and answer.
+struct LaneStorage {
+  std::vector<std::vector<double>> store;
+  std::vector<FitArrays> lanes;
+  LaneStorage(std::size_t count, std::size_t nv) : store(3 * count), lanes(count) {
+    for (std::size_t l = 0; l < count; ++l) {
+      for (std::size_t k = 0; k < 3; ++k) store[3 * l + k].resize(k == 1 ? nv * nv : nv);
+      lanes[l] = {store[3 * l].data(), store[3 * l + 1].data(), store[3 * l + 2].data()};
+    }
+  }
+};
+
 std::vector<Sample> make_samples(std::int64_t count, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> angle(-180.0f, 180.0f), value(-5.0f, 5.0f);
@@ -49,15 +62,10 @@ RunResult run_plan(const std::vector<Sample>& samples, int hmax, FitRange range,
     format_list(answer.data(), n, full);
     r.text = full.text;
   }
-  std::vector<std::vector<double>> store(static_cast<std::size_t>(3 * plan.side_by_side));
-  std::vector<FitArrays> lanes(static_cast<std::size_t>(plan.side_by_side));
-  for (std::size_t l = 0; l < lanes.size(); ++l) {
-    for (std::size_t k = 0; k < 3; ++k) store[3 * l + k].resize(k == 1 ? nm : nv);
-    lanes[l] = {store[3 * l].data(), store[3 * l + 1].data(), store[3 * l + 2].data()};
-  }
+  LaneStorage lane_store(static_cast<std::size_t>(plan.side_by_side), nv);
   std::vector<FormattedList> ring(static_cast<std::size_t>(plan.ring));
   leave_one_out(
-      samples.data(), hmax, first.data(), second.data(), range, plan, lanes.data(), ring.data(),
+      samples.data(), hmax, first.data(), second.data(), range, plan, lane_store.lanes.data(), ring.data(),
       [&](std::int64_t i, const FormattedList& list) {
         if (slow_writer && i % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (i == 0) {
@@ -212,15 +220,10 @@ TEST(CrossValidation, AThrowStopsTheQueueWithoutAWaitingLane) {
     const std::size_t nv = 9, nm = 81;
     std::vector<double> first(nv), second(nm);
     calc_derivatives(60, samples.data(), 1, 0.5f, first.data(), second.data(), 1);
-    std::vector<std::vector<double>> store(15);
-    std::vector<FitArrays> lanes(5);
-    for (std::size_t l = 0; l < 5; ++l) {
-      for (std::size_t k = 0; k < 3; ++k) store[3 * l + k].resize(k == 1 ? nm : nv);
-      lanes[l] = {store[3 * l].data(), store[3 * l + 1].data(), store[3 * l + 2].data()};
-    }
+    LaneStorage lane_store(5, nv);
     std::vector<FormattedList> ring(1);
     int delivered = 0;
-    EXPECT_THROW(leave_one_out(samples.data(), 1, first.data(), second.data(), {1, 60}, p, lanes.data(),
+    EXPECT_THROW(leave_one_out(samples.data(), 1, first.data(), second.data(), {1, 60}, p, lane_store.lanes.data(),
                                ring.data(),
                                [&](std::int64_t, const FormattedList&) {
                                  if (delivered++ == at) throw std::runtime_error("stop");
@@ -244,12 +247,7 @@ TEST(CrossValidation, ACancelStartsNoFurtherFit) {
       const std::size_t nv = 9, nm = 81;
       std::vector<double> first(nv), second(nm);
       calc_derivatives(60, samples.data(), 1, 0.5f, first.data(), second.data(), 1);
-      std::vector<std::vector<double>> store(15);
-      std::vector<FitArrays> lanes(5);
-      for (std::size_t l = 0; l < 5; ++l) {
-        for (std::size_t k = 0; k < 3; ++k) store[3 * l + k].resize(k == 1 ? nm : nv);
-        lanes[l] = {store[3 * l].data(), store[3 * l + 1].data(), store[3 * l + 2].data()};
-      }
+      LaneStorage lane_store(5, nv);
       std::vector<FormattedList> ring(static_cast<std::size_t>(p.ring));
       std::vector<double> answers(61 * nv, -1.0);
       auto computed = [&] {
@@ -260,7 +258,7 @@ TEST(CrossValidation, ACancelStartsNoFurtherFit) {
       std::atomic<bool> cancel{at_start};
       int when_cancelled = -1;
       leave_one_out(
-          samples.data(), 1, first.data(), second.data(), {1, 60}, p, lanes.data(), ring.data(),
+          samples.data(), 1, first.data(), second.data(), {1, 60}, p, lane_store.lanes.data(), ring.data(),
           [&](std::int64_t, const FormattedList&) {
             if (!cancel.exchange(true)) {
               // The fits in progress end long before this.
