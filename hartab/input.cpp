@@ -292,18 +292,34 @@ bool is_separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r
 }  // namespace
 
 void DecimalCommaWatch::feed(std::string_view piece) {
-  for (const char c : piece) {
-    if (found_line_ != 0) return;
-    if (c == '\n') {
-      end_line();
-      continue;
-    }
+  // A line without both a comma and a blank or tab cannot be written with
+  // decimal commas, so a line that ends in this piece and lacks either is
+  // passed over whole: the watch costs next to nothing on input separated
+  // by blanks alone or by commas alone.
+  while (!piece.empty() && found_line_ == 0) {
+    const std::size_t end = piece.find('\n');
+    const std::string_view part = piece.substr(0, end);
+    bool look = end == std::string_view::npos || any_comma_ || part.find(',') != std::string_view::npos;
+    if (look && end != std::string_view::npos && !any_blank_ && part.find(' ') == std::string_view::npos &&
+        part.find('\t') == std::string_view::npos)
+      look = false;
+    if (look) scan(part);
+    if (end == std::string_view::npos) return;
+    end_line();
+    piece.remove_prefix(end + 1);
+  }
+}
+
+void DecimalCommaWatch::scan(std::string_view part) {
+  for (const char c : part) {
     if (start_.size() < kShown + 1) start_ += c;
     if (c == ' ' || c == '\t') {
+      any_blank_ = true;
       if (p1_ != 0 && !is_separator(p1_)) after_item_ = true;
     } else {
       if (after_item_ && !is_separator(c)) blank_ = true;
       after_item_ = false;
+      if (c == ',') any_comma_ = true;
       if (is_digit(c) && p1_ == ',' && is_digit(p2_)) comma_ = true;
     }
     p2_ = p1_;
@@ -311,11 +327,10 @@ void DecimalCommaWatch::feed(std::string_view piece) {
   }
 }
 
-void DecimalCommaWatch::finish() {
-  if (found_line_ == 0) end_line();
-}
+void DecimalCommaWatch::finish() { end_line(); }
 
 void DecimalCommaWatch::end_line() {
+  if (found_line_ != 0) return;
   if (comma_ && blank_) {
     found_line_ = line_;
     found_start_ = start_;
@@ -323,7 +338,7 @@ void DecimalCommaWatch::end_line() {
   ++line_;
   start_.clear();
   p1_ = p2_ = 0;
-  comma_ = blank_ = after_item_ = false;
+  comma_ = blank_ = after_item_ = any_comma_ = any_blank_ = false;
 }
 
 bool decimal_comma_line(std::string_view line) {

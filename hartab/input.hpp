@@ -50,6 +50,7 @@ class DecimalCommaWatch {
   const std::string& start() const { return found_start_; }
 
  private:
+  void scan(std::string_view part);
   void end_line();
 
   std::int64_t line_ = 1;
@@ -58,6 +59,8 @@ class DecimalCommaWatch {
   bool comma_ = false;         // a comma between two digits
   bool blank_ = false;         // a blank or tab between two items
   bool after_item_ = false;    // in a run of blanks that follows an item
+  bool any_comma_ = false;     // the line so far holds a comma at all
+  bool any_blank_ = false;     // and a blank or tab at all
   std::int64_t found_line_ = 0;
   std::string found_start_;
 };
