@@ -94,6 +94,12 @@ bool may_begin_number(std::string_view prefix) {
   return s != kNoNumber;
 }
 
+bool has_number_form(std::string_view item) {
+  int s = kStart;
+  for (char c : item) s = next_state(s, c);
+  return complete(s);
+}
+
 bool SampleReader::feed(std::string_view piece) {
   if (!failed_) commas_.feed(piece);
   const char* p = piece.data();

@@ -120,6 +120,9 @@ class SampleReader {
 // form alone: "1e" does, "5a" and "." followed by "e" do not), the test
 // by which a read ends early.
 bool may_begin_number(std::string_view prefix);
+// Whether `item` has the whole form of a number the sample reader takes,
+// whatever its size ("1e39" does, "1e" and "5a" do not).
+bool has_number_form(std::string_view item);
 
 // Appends the samples of `text` (the whole input) to `samples`.  Returns
 // false and fills `error` at the first item that is not a number.

@@ -162,26 +162,14 @@ constexpr const char* type_name() {
   return "a 4-byte integer";
 }
 
-// Whether the item has the form of a number (sign, digits, point,
-// exponent) whatever its size, so that a refusal can say "in range".
+// Whether the item has the form of a number whatever its size, so that a
+// refusal can say "in range": a whole number's (sign, digits), or the
+// sample reader's float form.
 bool number_form(std::string_view s, bool whole) {
-  std::size_t i = 0, digits = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-  if (whole) return digits > 0 && i == s.size();
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t e = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++e;
-    if (e == 0) return false;
-  }
-  return i == s.size();
+  if (!whole) return has_number_form(s);
+  const std::size_t i = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  return i < s.size() && std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i), s.end(),
+                                     [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The registry's long key of the keyed entry `key` (the last match, as the
