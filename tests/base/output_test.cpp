@@ -86,7 +86,7 @@ TEST(FixedText, BlankFilledCutAndCompared) {
 TEST(Output, KnowsWhetherItsLineIsOpen) {
   auto r = zan::test::run_in_child([] {
     zan::Output& o = zan::out();
-    EXPECT_FALSE(o.line_open());
+    if (o.line_open()) zan::terminate_process(2);  // a child's EXPECT would not reach the parent
     o.put("{1,2}");
     if (!o.line_open()) zan::terminate_process(3);
     o.finish_line();
