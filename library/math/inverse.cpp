@@ -341,12 +341,19 @@ template <class V, int LV, int R, int SB, bool T>
   static_assert(lanes <= kMaxLanes, "the work storage holds kMaxLanes right-hand sides");
   for (std::int64_t j = 0; j < n; ++j)
     for (int v = 0; v < lanes; ++v) y[j * lanes + v] = j == c0 + v ? 1.0 : 0.0;
+  // Each group of lanes skips up to its own first unit vector: a row
+  // group wholly above it keeps its zeros, and one that straddles it adds
+  // only zero terms before it.
   const std::int64_t kstart = skip ? c0 : 0;
+  std::int64_t from[SB];
+  for (int b = 0; b < SB; ++b) from[b] = skip ? c0 + b * sub : 0;
   std::int64_t j = kstart;
   for (; j + R <= n; j += R)
-    for (int b = 0; b < SB; ++b) forward_rows<V, LV, R, T>(t, n, y + b * sub, lanes, kstart, j);
+    for (int b = 0; b < SB; ++b)
+      if (j + R > from[b]) forward_rows<V, LV, R, T>(t, n, y + b * sub, lanes, from[b], j);
   for (; j < n; ++j)
-    for (int b = 0; b < SB; ++b) forward_rows<V, LV, 1, T>(t, n, y + b * sub, lanes, kstart, j);
+    for (int b = 0; b < SB; ++b)
+      if (j >= from[b]) forward_rows<V, LV, 1, T>(t, n, y + b * sub, lanes, from[b], j);
 }
 template <class V, int LV, int R, int SB, bool T>
 [[gnu::always_inline]] inline void backward(const double* t, std::int64_t n, double* y) {
