@@ -88,10 +88,41 @@ int team_size(std::int64_t n, int threads) {
   }
 }
 
-// Rows [r0, r1) below the panel, in the panel's columns.
+// Rows [r0, r1) below the panel, in the panel's columns.  Pivots are taken
+// four at a time: each column right of them receives their four updates in
+// one pass, in pivot order, instead of one load and store of every entry
+// for each.
 [[gnu::always_inline]] inline void factor_rows(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                                std::int64_t r0, std::int64_t r1) {
-  for (std::int64_t i = i0; i < i1; ++i) {
+  std::int64_t i = i0;
+  for (; i + 4 <= i1; i += 4) {
+    double* __restrict l0 = a + i * n;
+    double* __restrict l1 = a + (i + 1) * n;
+    double* __restrict l2 = a + (i + 2) * n;
+    double* __restrict l3 = a + (i + 3) * n;
+    const double p0 = at(a, n, i, i), p1 = at(a, n, i + 1, i + 1), p2 = at(a, n, i + 2, i + 2),
+                 p3 = at(a, n, i + 3, i + 3);
+    const double u01 = at(a, n, i, i + 1), u02 = at(a, n, i, i + 2), u03 = at(a, n, i, i + 3),
+                 u12 = at(a, n, i + 1, i + 2), u13 = at(a, n, i + 1, i + 3), u23 = at(a, n, i + 2, i + 3);
+    for (std::int64_t j = r0; j < r1; ++j) {
+      const double x0 = l0[j] / p0;
+      const double x1 = (l1[j] - u01 * x0) / p1;
+      const double x2 = ((l2[j] - u02 * x0) - u12 * x1) / p2;
+      const double x3 = (((l3[j] - u03 * x0) - u13 * x1) - u23 * x2) / p3;
+      l0[j] = x0;
+      l1[j] = x1;
+      l2[j] = x2;
+      l3[j] = x3;
+    }
+    for (std::int64_t k = i + 4; k < i1; ++k) {
+      const double u0 = at(a, n, i, k), u1 = at(a, n, i + 1, k), u2 = at(a, n, i + 2, k),
+                   u3 = at(a, n, i + 3, k);
+      double* __restrict ck = a + k * n;
+      for (std::int64_t j = r0; j < r1; ++j)
+        ck[j] = (((ck[j] - u0 * l0[j]) - u1 * l1[j]) - u2 * l2[j]) - u3 * l3[j];
+    }
+  }
+  for (; i < i1; ++i) {
     const double piv = at(a, n, i, i);
     double* __restrict li = a + i * n;
     for (std::int64_t j = r0; j < r1; ++j) li[j] = li[j] / piv;
@@ -105,7 +136,9 @@ int team_size(std::int64_t n, int threads) {
 
 // The panel's rows in columns [k0, k1) right of the panel.  Each column's
 // updates form one chain (the next multiplier is the entry just updated),
-// so four columns advance side by side.
+// so four columns advance side by side, and each pass over a column takes
+// four pivots: their multipliers come from the chain's head, then the rows
+// below receive the four updates in pivot order.
 [[gnu::always_inline]] inline void factor_columns(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                                   std::int64_t k0, std::int64_t k1) {
   constexpr int C = 4;
@@ -113,7 +146,26 @@ int team_size(std::int64_t n, int threads) {
   for (; k + C <= k1; k += C) {
     double* __restrict ck[C];
     for (int c = 0; c < C; ++c) ck[c] = a + (k + c) * n;
-    for (std::int64_t i = i0; i < i1; ++i) {
+    std::int64_t i = i0;
+    for (; i + 4 <= i1; i += 4) {
+      const double* __restrict l0 = a + i * n;
+      const double* __restrict l1 = a + (i + 1) * n;
+      const double* __restrict l2 = a + (i + 2) * n;
+      const double* __restrict l3 = a + (i + 3) * n;
+      for (int c = 0; c < C; ++c) {
+        double* __restrict x = ck[c];
+        const double u0 = x[i];
+        const double u1 = x[i + 1] - u0 * l0[i + 1];
+        const double u2 = (x[i + 2] - u0 * l0[i + 2]) - u1 * l1[i + 2];
+        const double u3 = ((x[i + 3] - u0 * l0[i + 3]) - u1 * l1[i + 3]) - u2 * l2[i + 3];
+        x[i + 1] = u1;
+        x[i + 2] = u2;
+        x[i + 3] = u3;
+        for (std::int64_t r = i + 4; r < i1; ++r)
+          x[r] = (((x[r] - u0 * l0[r]) - u1 * l1[r]) - u2 * l2[r]) - u3 * l3[r];
+      }
+    }
+    for (; i < i1; ++i) {
       const double* __restrict li = a + i * n;
       for (int c = 0; c < C; ++c) {
         const double u = ck[c][i];
