@@ -111,12 +111,39 @@ void mirror_columns_generic(double* m, std::int64_t n, std::int64_t c0, std::int
   mirror_columns_generic(m, n, j0, c1);
 }
 #pragma GCC diagnostic pop
+
+// The same with 4 x 4 blocks on 256-bit vectors.
+[[gnu::target("avx2")]] void mirror_columns_avx2(double* m, std::int64_t n, std::int64_t c0, std::int64_t c1) {
+  std::int64_t j0 = c0;
+  for (; j0 + 4 <= c1; j0 += 4) {
+    for (std::int64_t j = j0; j < j0 + 4; ++j)
+      for (std::int64_t k = j + 1; k < j0 + 4; ++k) m[j * n + k] = m[k * n + j];
+    for (std::int64_t k0 = j0 + 4; k0 + 4 <= n; k0 += 4) {
+      __m256d r[4];
+      for (int k = 0; k < 4; ++k) r[k] = _mm256_loadu_pd(m + (k0 + k) * n + j0);
+      const __m256d t0 = _mm256_unpacklo_pd(r[0], r[1]), t1 = _mm256_unpackhi_pd(r[0], r[1]);
+      const __m256d t2 = _mm256_unpacklo_pd(r[2], r[3]), t3 = _mm256_unpackhi_pd(r[2], r[3]);
+      _mm256_storeu_pd(m + j0 * n + k0, _mm256_permute2f128_pd(t0, t2, 0x20));
+      _mm256_storeu_pd(m + (j0 + 1) * n + k0, _mm256_permute2f128_pd(t1, t3, 0x20));
+      _mm256_storeu_pd(m + (j0 + 2) * n + k0, _mm256_permute2f128_pd(t0, t2, 0x31));
+      _mm256_storeu_pd(m + (j0 + 3) * n + k0, _mm256_permute2f128_pd(t1, t3, 0x31));
+    }
+    const std::int64_t tail = j0 + 4 + (n - j0 - 4) / 4 * 4;
+    for (std::int64_t j = j0; j < j0 + 4; ++j)
+      for (std::int64_t k = std::max(tail, j + 1); k < n; ++k) m[j * n + k] = m[k * n + j];
+  }
+  mirror_columns_generic(m, n, j0, c1);
+}
 #endif
 
 void mirror_columns(double* m, std::int64_t n, std::int64_t c0, std::int64_t c1) {
 #if defined(__x86_64__)
   if (simd_level() == SimdLevel::avx512) {
     mirror_columns_avx512(m, n, c0, c1);
+    return;
+  }
+  if (simd_level() == SimdLevel::avx2) {
+    mirror_columns_avx2(m, n, c0, c1);
     return;
   }
 #endif
