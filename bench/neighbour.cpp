@@ -5,14 +5,17 @@
 // the same points.  The setup checks that all of them give the same answers.
 //
 // Crystals: 1TII (P 31 2 1, 5,684 atoms) and 1HPV (P 61, 1,631 atoms) as
-// Debian's pymol-data ships them, and the GOO zeolite framework (C 2 2 21,
+// Debian's pymol-data ships them; the GOO zeolite framework (C 2 2 21,
 // 13 sites), the public-domain cell and sites of the IZA database as Debian's
-// libavogadro-data ships them.  Arguments: crystal (0, 1, 2) and cell edge
-// (6, 10 Angstrom); gemmi's search radius, which sets its cell size, is the
-// edge.  Query points: 4,096, each a random atom moved by up to 2 Angstrom
-// in a random direction, where the grid holds every image within 2 Angstrom
-// (see prepare).  Counter "entries": entries (gemmi: marks) looked
-// at per query, the mean over the points.
+// libavogadro-data ships them; and a small organic molecule, C21 H26 O4 of
+// entry 1501936 of the Crystallography Open Database (P -1, 51 sites with
+// the riding hydrogens; the database's entries are in the public domain).
+// Arguments: crystal (0 to 3) and cell edge (6, 10 Angstrom); gemmi's search
+// radius, which sets its cell size, is the edge.  Query points: 4,096, each
+// a random atom moved by up to 2 Angstrom in a random direction, where the
+// grid holds every image within 2 Angstrom (see prepare).  Counter
+// "entries": entries (gemmi: marks) looked at per query, the mean over the
+// points.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -22,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,19 +74,8 @@ const test::Group c2221{
     {sym::identity_op, make_op(-1, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0.5f),
      make_op(-1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0.5f), make_op(1, 0, 0, 0, -1, 0, 0, 0, -1)}};
 
-struct Site {
-  std::array<float, 3> xyz;
-};
-struct Source {
-  const char* name;
-  const test::Group* group;
-  const char* pdb;  // a PDB file, or null for the sites below
-};
-const Source sources[] = {
-    {"1TII", &p3121, "/usr/share/pymol/data/demo/1tii.pdb"},
-    {"1HPV", &p61, "/usr/share/pymol/data/tut/1hpv.pdb"},
-    {"GOO", &c2221, nullptr},
-};
+const test::Group p1bar{"P -1", "P", {sym::identity_op, make_op(-1, 0, 0, 0, -1, 0, 0, 0, -1)}};
+
 // GOO: cell 8.748 11.039 17.475 90 90 90, fractional sites.
 constexpr float goo_cell[6] = {8.748f, 11.039f, 17.475f, 90, 90, 90};
 constexpr std::array<float, 3> goo_sites[] = {
@@ -91,6 +84,44 @@ constexpr std::array<float, 3> goo_sites[] = {
     {0.9518f, 0.1407f, 0.1782f}, {0.5759f, 0.4371f, 0.0635f}, {0.7811f, 0.1023f, 0.7903f},
     {0.8023f, 0.1253f, 0.1252f}, {0.5893f, 0.3612f, 0.1420f}, {0.5000f, 0.2770f, 0.7500f},
     {0.9685f, 0.0000f, 0.0000f}};
+// COD 1501936 (Stewart, McDonald & West, Org. Lett. 13 (2011) 720,
+// C21 H26 O4, 173 K): cell, and the fractional sites in the entry's order,
+// O1 O2 H2O O3 O4 C1 H1A H1B ... C21 H21, as one molecule.
+constexpr float cod1501936_cell[6] = {8.2302f, 8.2837f, 13.1837f, 79.9846f, 82.2194f, 77.7988f};
+constexpr std::array<float, 3> cod1501936_sites[] = {
+    {0.43325f, 0.00289f, 0.22205f},   {0.25690f, 0.06668f, 0.48190f},   {0.1572f, 0.0969f, 0.4682f},
+    {0.03180f, 0.07400f, 0.35068f},   {-0.05742f, 0.12277f, 0.18848f},  {0.23130f, 0.31699f, 0.05350f},
+    {0.1668f, 0.2801f, 0.0066f},      {0.1966f, 0.4394f, 0.0512f},      {0.41826f, 0.26953f, 0.02240f},
+    {0.4570f, 0.3551f, -0.0324f},     {0.4466f, 0.1600f, -0.0026f},     {0.49496f, 0.26142f, 0.12251f},
+    {0.5020f, 0.3746f, 0.1340f},      {0.6086f, 0.1915f, 0.1204f},      {0.37765f, 0.18364f, 0.20769f},
+    {0.37169f, 0.22671f, 0.31723f},   {0.2716f, 0.3123f, 0.3326f},      {0.4728f, 0.2685f, 0.3250f},
+    {0.36401f, 0.05939f, 0.38863f},   {0.4795f, 0.0130f, 0.4087f},      {0.33164f, -0.05107f, 0.31315f},
+    {0.3766f, -0.1709f, 0.3390f},     {0.14955f, -0.03284f, 0.28705f},  {0.09823f, -0.20349f, 0.30165f},
+    {0.1342f, -0.2692f, 0.3677f},     {-0.0251f, -0.1870f, 0.3061f},    {0.17450f, -0.30157f, 0.21329f},
+    {0.2980f, -0.3217f, 0.2093f},     {0.1393f, -0.4111f, 0.2257f},     {0.11557f, -0.20110f, 0.11223f},
+    {-0.0079f, -0.1821f, 0.1166f},    {0.1615f, -0.2652f, 0.0546f},     {0.17208f, -0.03337f, 0.09030f},
+    {0.2952f, -0.0536f, 0.0750f},     {0.1235f, 0.0326f, 0.0277f},      {0.12298f, 0.06918f, 0.17872f},
+    {0.20338f, 0.22587f, 0.16509f},   {0.1286f, 0.3076f, 0.2067f},      {-0.11096f, 0.13931f, 0.29369f},
+    {-0.1989f, 0.0710f, 0.3197f},     {-0.17827f, 0.31719f, 0.31250f},  {-0.21011f, 0.44865f, 0.23268f},
+    {-0.1901f, 0.4287f, 0.1628f},     {-0.27164f, 0.61039f, 0.25492f},  {-0.2950f, 0.7001f, 0.2001f},
+    {-0.29871f, 0.64062f, 0.35582f},  {-0.3359f, 0.7515f, 0.3706f},     {-0.2715f, 0.5084f, 0.43574f},
+    {-0.2928f, 0.5283f, 0.5056f},     {-0.2133f, 0.34710f, 0.41411f},   {-0.1973f, 0.2566f, 0.4692f}};
+
+struct Source {
+  const char* name;
+  const test::Group* group;
+  const char* symbol;  // the group's symbol as getsgname writes it, which names no centre
+  const char* pdb;     // a PDB file, or null for the sites below
+  const float* cell = nullptr;
+  std::span<const std::array<float, 3>> sites{};
+  bool gather = false;  // each site moved by whole cells next to the first
+};
+const Source sources[] = {
+    {"1TII", &p3121, "P 31 2 1", "/usr/share/pymol/data/demo/1tii.pdb"},
+    {"1HPV", &p61, "P 61", "/usr/share/pymol/data/tut/1hpv.pdb"},
+    {"GOO", &c2221, "C 2 2 21", nullptr, goo_cell, goo_sites, true},
+    {"COD 1501936", &p1bar, "P 1", nullptr, cod1501936_cell, cod1501936_sites},
+};
 
 float field(const std::string& line, std::size_t from, std::size_t width, bool& ok) {
   std::string_view v = std::string_view(line).substr(std::min(from, line.size()), width);
@@ -111,12 +142,13 @@ struct Loaded {
 Loaded load(const Source& src) {
   Loaded l;
   if (src.pdb == nullptr) {
-    std::copy(std::begin(goo_cell), std::end(goo_cell), l.cell);
-    // Each site moved by whole cells next to the first, so that the model is
-    // one compact piece of the framework, as a model would be given.
-    for (const auto& f : goo_sites) {
+    std::copy(src.cell, src.cell + 6, l.cell);
+    // A framework's sites are gathered so that the model is one compact
+    // piece of it, as a model would be given; a molecule's are as listed.
+    for (const auto& f : src.sites) {
       std::array<float, 3> x = f;
-      for (int i = 0; i < 3; ++i) x[i] -= std::round(x[i] - goo_sites[0][i]);
+      if (src.gather)
+        for (int i = 0; i < 3; ++i) x[i] -= std::round(x[i] - src.sites[0][i]);
       l.atoms.push_back(x);
     }
     l.fractional = true;
@@ -182,8 +214,8 @@ const Setup& prepare(int crystal, float edge) {
   test::fresh_crystal(*src.group, l.cell[0], l.cell[1], l.cell[2], l.cell[3], l.cell[4], l.cell[5]);
   FixedText<11> name;
   sym::getsgname(name);
-  if (name.trimmed() != src.group->name) {
-    current.error = "the operators make " + std::string(name.trimmed()) + ", not " + src.group->name;
+  if (name.trimmed() != src.symbol) {
+    current.error = "the operators make " + std::string(name.trimmed()) + ", not " + src.symbol;
     return current;
   }
   for (std::size_t n = 0; n < l.atoms.size(); ++n) {
@@ -411,7 +443,7 @@ void BM_Gemmi(benchmark::State& state) {
 #endif
 
 void crystals(benchmark::internal::Benchmark* b) {
-  for (int c = 0; c < 3; ++c)
+  for (int c = 0; c < static_cast<int>(std::size(sources)); ++c)
     for (int edge : {6, 10}) b->Args({c, edge});
 }
 
