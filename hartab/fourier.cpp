@@ -65,6 +65,19 @@ void mirror_columns_generic(double* m, std::int64_t n, std::int64_t c0, std::int
   }
 }
 
+// The entries of the block forms below that no whole w x w block moves:
+// those of the diagonal block of columns [j0, j0 + w), and those in rows
+// past the last whole block.
+inline void mirror_diagonal_block(double* m, std::int64_t n, std::int64_t j0, std::int64_t w) {
+  for (std::int64_t j = j0; j < j0 + w; ++j)
+    for (std::int64_t k = j + 1; k < j0 + w; ++k) m[j * n + k] = m[k * n + j];
+}
+inline void mirror_last_rows(double* m, std::int64_t n, std::int64_t j0, std::int64_t w) {
+  const std::int64_t tail = j0 + w + (n - j0 - w) / w * w;
+  for (std::int64_t j = j0; j < j0 + w; ++j)
+    for (std::int64_t k = std::max(tail, j + 1); k < n; ++k) m[j * n + k] = m[k * n + j];
+}
+
 #if defined(__x86_64__)
 #pragma GCC diagnostic push
 #if defined(__GNUC__) && !defined(__clang__)  // GCC 12 sees the unpacks' unused pass-through as uninitialised
@@ -77,9 +90,7 @@ void mirror_columns_generic(double* m, std::int64_t n, std::int64_t c0, std::int
                                                       std::int64_t c1) {
   std::int64_t j0 = c0;
   for (; j0 + 8 <= c1; j0 += 8) {
-    // The diagonal block.
-    for (std::int64_t j = j0; j < j0 + 8; ++j)
-      for (std::int64_t k = j + 1; k < j0 + 8; ++k) m[j * n + k] = m[k * n + j];
+    mirror_diagonal_block(m, n, j0, 8);
     for (std::int64_t k0 = j0 + 8; k0 + 8 <= n; k0 += 8) {
       __m512d r[8];
       for (int k = 0; k < 8; ++k) r[k] = _mm512_loadu_pd(m + (k0 + k) * n + j0);
@@ -103,10 +114,7 @@ void mirror_columns_generic(double* m, std::int64_t n, std::int64_t c0, std::int
                             _mm512_permutex2var_pd(u2, second, u6), _mm512_permutex2var_pd(u3, second, u7)};
       for (int j = 0; j < 8; ++j) _mm512_storeu_pd(m + (j0 + j) * n + k0, d[j]);
     }
-    // The rows after the last whole block of 8.
-    const std::int64_t tail = j0 + 8 + (n - j0 - 8) / 8 * 8;
-    for (std::int64_t j = j0; j < j0 + 8; ++j)
-      for (std::int64_t k = std::max(tail, j + 1); k < n; ++k) m[j * n + k] = m[k * n + j];
+    mirror_last_rows(m, n, j0, 8);
   }
   mirror_columns_generic(m, n, j0, c1);
 }
@@ -116,8 +124,7 @@ void mirror_columns_generic(double* m, std::int64_t n, std::int64_t c0, std::int
 [[gnu::target("avx2")]] void mirror_columns_avx2(double* m, std::int64_t n, std::int64_t c0, std::int64_t c1) {
   std::int64_t j0 = c0;
   for (; j0 + 4 <= c1; j0 += 4) {
-    for (std::int64_t j = j0; j < j0 + 4; ++j)
-      for (std::int64_t k = j + 1; k < j0 + 4; ++k) m[j * n + k] = m[k * n + j];
+    mirror_diagonal_block(m, n, j0, 4);
     for (std::int64_t k0 = j0 + 4; k0 + 4 <= n; k0 += 4) {
       __m256d r[4];
       for (int k = 0; k < 4; ++k) r[k] = _mm256_loadu_pd(m + (k0 + k) * n + j0);
@@ -128,9 +135,7 @@ void mirror_columns_generic(double* m, std::int64_t n, std::int64_t c0, std::int
       _mm256_storeu_pd(m + (j0 + 2) * n + k0, _mm256_permute2f128_pd(t0, t2, 0x31));
       _mm256_storeu_pd(m + (j0 + 3) * n + k0, _mm256_permute2f128_pd(t1, t3, 0x31));
     }
-    const std::int64_t tail = j0 + 4 + (n - j0 - 4) / 4 * 4;
-    for (std::int64_t j = j0; j < j0 + 4; ++j)
-      for (std::int64_t k = std::max(tail, j + 1); k < n; ++k) m[j * n + k] = m[k * n + j];
+    mirror_last_rows(m, n, j0, 4);
   }
   mirror_columns_generic(m, n, j0, c1);
 }
