@@ -137,8 +137,9 @@ int team_size(std::int64_t n, int threads) {
 // The panel's rows in columns [k0, k1) right of the panel.  Each column's
 // updates form one chain (the next multiplier is the entry just updated),
 // so four columns advance side by side, and each pass over a column takes
-// four pivots: their multipliers come from the chain's head, then the rows
-// below receive the four updates in pivot order.
+// four pivots: the column's four entries in the pivots' rows (the factors
+// the rows below need) come from the head of the chain, then the rows below
+// receive the four updates in pivot order.
 [[gnu::always_inline]] inline void factor_columns(double* a, std::int64_t n, std::int64_t i0, std::int64_t i1,
                                                   std::int64_t k0, std::int64_t k1) {
   constexpr int C = 4;
