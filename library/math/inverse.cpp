@@ -383,6 +383,52 @@ template <class V, int LV, int RR, bool T>
   }
 }
 
+// backward_rows for all SB groups of lanes at once: each group's terms
+// k = n-1 down to j1+1 first, one group at a time with its sums in
+// registers, then the rows' own terms and divisions with every group side
+// by side.  Row j1 - r waits for the division of the row before it, so in
+// one group alone the rows' divisions form a chain; the groups' chains are
+// independent and overlap.  Each sum still runs over k in decreasing order
+// from +0.
+template <class V, int LV, int RR, int SB, bool T>
+[[gnu::always_inline]] inline void backward_block(const double* t, std::int64_t n, double* y, std::int64_t ld,
+                                                  std::int64_t j1) {
+  constexpr int w = sizeof(V) / sizeof(double), sub = w * LV;
+  V part[SB][RR][LV];
+  for (int b = 0; b < SB; ++b) {
+    V s[RR][LV];
+    for (int r = 0; r < RR; ++r)
+      for (int v = 0; v < LV; ++v) s[r][v] = V{};
+    const double* yb = y + b * sub;
+    for (std::int64_t k = n - 1; k > j1; --k)
+      for (int v = 0; v < LV; ++v) {
+        V xk;
+        std::memcpy(&xk, yb + k * ld + w * v, sizeof xk);
+        for (int r = 0; r < RR; ++r) s[r][v] = s[r][v] + factor<T>(t, n, j1 - r, k) * xk;
+      }
+    for (int r = 0; r < RR; ++r)
+      for (int v = 0; v < LV; ++v) part[b][r][v] = s[r][v];
+  }
+  for (int r = 0; r < RR; ++r) {
+    const std::int64_t j = j1 - r;
+    const double diag = factor<T>(t, n, j, j);
+    for (int b = 0; b < SB; ++b)
+      for (int v = 0; v < LV; ++v) {
+        double* yb = y + b * sub + w * v;
+        V s = part[b][r][v];
+        for (std::int64_t k = j1; k > j; --k) {
+          V xk;
+          std::memcpy(&xk, yb + k * ld, sizeof xk);
+          s = s + factor<T>(t, n, j, k) * xk;
+        }
+        V e;
+        std::memcpy(&e, yb + j * ld, sizeof e);
+        e = (e - s) / diag;
+        std::memcpy(yb + j * ld, &e, sizeof e);
+      }
+  }
+}
+
 // Columns c0 .. c0+lanes-1 of the inverse into y (lanes past n are junk):
 // the forward sums, then the backward sums.  The lanes are taken SB groups
 // at a time against the same rows of t, so that t is read from memory once
@@ -412,8 +458,7 @@ template <class V, int LV, int R, int SB, bool T>
 [[gnu::always_inline]] inline void backward(const double* t, std::int64_t n, double* y) {
   constexpr int w = sizeof(V) / sizeof(double), sub = w * LV, lanes = sub * SB;
   std::int64_t j = n - 1;
-  for (; j + 1 >= R; j -= R)
-    for (int b = 0; b < SB; ++b) backward_rows<V, LV, R, T>(t, n, y + b * sub, lanes, j);
+  for (; j + 1 >= R; j -= R) backward_block<V, LV, R, SB, T>(t, n, y, lanes, j);
   for (; j >= 0; --j)
     for (int b = 0; b < SB; ++b) backward_rows<V, LV, 1, T>(t, n, y + b * sub, lanes, j);
 }
