@@ -495,19 +495,19 @@ void nearestatomingrid(std::span<const float, 3> xyz, std::int32_t& atm, std::in
     Best home{xyz[0], xyz[1], xyz[2]};
     const std::size_t own = g.cell(c[0], c[1], c[2]);
     scan_row(own, own, home);
-    const double u = home.dist;
-    if (u < 10000.0) {
+    const double own_best = home.dist;  // U
+    if (own_best < 10000.0) {
       const double scale = g.nbscale;
       for (int a = 0; a < 3; ++a) {
         const double x = xyz[a], min = g.nbmin[a];
         const double v = x - min;
         const double big = std::fabs(x) + std::fabs(min) + (static_cast<double>(g.nbsize[a]) + 2.0) / scale;
-        const double margin = 0x1p-20 * (u + big) + 0x1p-149 / scale + 1.0e-20;
+        const double margin = 0x1p-20 * (own_best + big) + 0x1p-149 / scale + 1.0e-20;
         if (!std::isfinite(margin)) continue;
         // Faces of the own cell t + 1 (t = c - 1) at u = t - 0.5 and t + 0.5.
         const double t = c[a] - 1;
-        if (lo[a] < c[a] && v - (t - 0.5) / scale > u + margin) lo[a] = c[a];
-        if (hi[a] > c[a] && (t + 0.5) / scale - v > u + margin) hi[a] = c[a];
+        if (lo[a] < c[a] && v - (t - 0.5) / scale > own_best + margin) lo[a] = c[a];
+        if (hi[a] > c[a] && (t + 0.5) / scale - v > own_best + margin) hi[a] = c[a];
       }
     }
   }
