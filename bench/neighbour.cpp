@@ -15,7 +15,8 @@
 // a random atom moved by up to 2 Angstrom in a random direction, where the
 // grid holds every image within 2 Angstrom (see prepare).  Counter
 // "entries": entries (gemmi: marks) looked at per query, the mean over the
-// points.
+// points; the grid's search reads its own cell and then the block less the
+// layers it leaves out, the literal search all 27 cells.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -180,7 +181,8 @@ struct Setup {
   float edge = 0.0f;
   std::int32_t head = -1;
   std::vector<std::array<float, 3>> points;
-  double entries = 0;  // per query
+  double entries = 0;   // per query, of the 27 cells
+  double searched = 0;  // per query, read by the grid's search
 };
 Setup current;
 
@@ -197,6 +199,45 @@ std::int64_t entries_near(const std::array<float, 3>& p) {
     for (std::int32_t j = std::max(c[1] - 1, 1); j <= std::min(c[1] + 1, g.nbsize[1] + 1); ++j)
       n += g.nbstart[g.cell(i, j, std::min(c[2] + 1, g.nbsize[2] + 1)) + 1] -
            g.nbstart[g.cell(i, j, std::max(c[2] - 1, 1))];
+  return n;
+}
+
+// Entries the grid's search reads at a point: the point's own cell, then
+// the block less the neighbouring layers it leaves out, by the search's
+// rule (the own cell's best distance U and the margin, see
+// nearestatomingrid); the build's entries only.
+std::int64_t entries_searched(const std::array<float, 3>& p) {
+  const Spacial& g = spacial;
+  std::int32_t c[3], lo[3], hi[3];
+  for (int i = 0; i < 3; ++i) {
+    c[i] = gridcell(p[i], g.nbmin[i], g.nbscale, g.nbsize[i]);
+    if (c[i] == 0) return 0;
+    lo[i] = std::max(c[i] - 1, 1);
+    hi[i] = std::min(c[i] + 1, g.nbsize[i] + 1);
+  }
+  const std::size_t own = g.cell(c[0], c[1], c[2]);
+  float own_best = 10000.0f;
+  for (std::int32_t q = g.nbstart[own]; q < g.nbstart[own + 1]; ++q) {
+    const float dx = g.nbimage[q] - p[0], dy = g.nbimage[g.nbroom + q] - p[1],
+                dz = g.nbimage[2 * g.nbroom + q] - p[2];
+    const float d = std::sqrt((dx * dx + dy * dy) + dz * dz);
+    if (d < own_best && std::fabs(d) > 1.0e-7f && (atoms.atmflags[g.nbentry[q].atm] & ATM_DEFINED) != 0)
+      own_best = d;
+  }
+  if (own_best < 10000.0f) {
+    const double scale = g.nbscale;
+    for (int a = 0; a < 3; ++a) {
+      const double x = p[a], min = g.nbmin[a], v = x - min, t = c[a] - 1;
+      const double big = std::fabs(x) + std::fabs(min) + (static_cast<double>(g.nbsize[a]) + 2.0) / scale;
+      const double margin = 0x1p-20 * (own_best + big) + 0x1p-149 / scale + 1.0e-20;
+      if (v - (t - 0.5) / scale > own_best + margin) lo[a] = c[a];
+      if ((t + 0.5) / scale - v > own_best + margin) hi[a] = c[a];
+    }
+  }
+  std::int64_t n = g.nbstart[own + 1] - g.nbstart[own];
+  for (std::int32_t i = lo[0]; i <= hi[0]; ++i)
+    for (std::int32_t j = lo[1]; j <= hi[1]; ++j)
+      n += g.nbstart[g.cell(i, j, hi[2]) + 1] - g.nbstart[g.cell(i, j, lo[2])];
   return n;
 }
 
@@ -242,7 +283,7 @@ const Setup& prepare(int crystal, float edge) {
     r2 += (centre[i] - g.nbmin[i]) * (centre[i] - g.nbmin[i]);
   }
   const float reach = 0.55f * std::max(10.0f, std::sqrt(r2)) - 2.1f;
-  std::int64_t seen = 0;
+  std::int64_t seen = 0, read = 0;
   while (current.points.size() < 4096) {
     const float d[3] = {u(gen), u(gen), u(gen)};
     const float r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
@@ -260,8 +301,10 @@ const Setup& prepare(int crystal, float edge) {
     if (!inside || c2 > reach * reach) continue;
     current.points.push_back(p);
     seen += entries_near(current.points.back());
+    read += entries_searched(current.points.back());
   }
   current.entries = static_cast<double>(seen) / static_cast<double>(current.points.size());
+  current.searched = static_cast<double>(read) / static_cast<double>(current.points.size());
   return current;
 }
 
@@ -329,7 +372,7 @@ void BM_Nearest(benchmark::State& state) {
     benchmark::DoNotOptimize(atm);
   }
   label(state, s);
-  state.counters["entries"] = s.entries;
+  state.counters["entries"] = s.searched;
 }
 
 void BM_NearestLiteral(benchmark::State& state) {

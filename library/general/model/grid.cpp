@@ -425,40 +425,95 @@ void addatomtogrid(std::int32_t atm, std::int32_t head) {
   }
 }
 
+// The block of 27 cells holds many more entries than can matter when the
+// cells are small beside the distances in them.  The search first tests
+// the point's own cell alone; its least rounded distance U bounds the
+// answer's d* from above (d* <= U).  It then searches the block as
+// always, in the same order with a fresh start, but leaves out each
+// neighbouring layer (i - 1, i + 1, j - 1, ..) whose face lies farther
+// from the point than U + margin: every entry of such a layer has a
+// rounded d > U, so the cells searched hold every entry at d*, in their
+// order, and the first of them wins as it would over the whole block.
+// Nothing is left out when the own cell found nothing.  The own cell is
+// searched again with the rest, so that the order is the block's.
+//
+// The margin, along one axis with v = x - min for the point and w = y -
+// min for an entry, both real, and V >= |v|, |w| for everything inside
+// the grid (V = |x| + |min| + (n + 2) / scale):
+// - An entry's cell nint(u) + 1 comes from u = fl(fl(y - min) scale), and
+//   u / scale lies within (2^-23 + 2^-48) |w| + 2^-150 / scale of w (two
+//   roundings of 2^-24 relative at most; the product may underflow).
+//   With t + 1 the point's cell, an entry of the layer above has u >= t +
+//   0.5 and one of the layer below u < t - 0.5 (halves round away from
+//   zero); so its distance along the axis, and so its true distance r, is
+//   at least the distance from v to the face (t +- 0.5) / scale less that
+//   error.  The point's own rounding does not enter: v is taken in double.
+// - The rounded d of an entry at true distance r is at least r (1 -
+//   2^-22) less 2^-74 (three roundings of 2^-24 to the squares, two to the
+//   sums, one to the root; squares that underflow).
+// - The face distance, in double, is within a few 2^-53 (V + U) of its
+//   value.
+// margin = 2^-20 (U + V) + 2^-149 / scale + 1e-20 covers all three with
+// room to spare (2^-20 is eight of the 2^-23 steps above); V counts |x|
+// and |min| too, more than the rounding needs (0.2 Angstrom at 1e5), as a
+// margin too large only costs time.
+
 void nearestatomingrid(std::span<const float, 3> xyz, std::int32_t& atm, std::int32_t& syc, float& dist) {
   need_cartesian();
   atm = -1;
   syc = -1;
   dist = 10000.0f;
   const Spacial& g = spacial;
-  std::int32_t ci, cj, ck;
-  if (!cell_of(g, xyz.data(), ci, cj, ck)) return;
+  std::int32_t c[3];
+  if (!cell_of(g, xyz.data(), c[0], c[1], c[2])) return;
   if (g.nbstart == nullptr) return;
-  Best best{xyz[0], xyz[1], xyz[2]};
   const Images im{g.nbimage, g.nbimage + g.nbroom, g.nbimage + 2 * g.nbroom};
   const Scan scan = pick_scan();
-  const std::int32_t ilo = ci > 1 ? ci - 1 : 1, ihi = ci <= g.nbsize[0] ? ci + 1 : ci;
-  const std::int32_t jlo = cj > 1 ? cj - 1 : 1, jhi = cj <= g.nbsize[1] ? cj + 1 : cj;
-  const std::int32_t klo = ck > 1 ? ck - 1 : 1, khi = ck <= g.nbsize[2] ? ck + 1 : ck;
-  for (std::int32_t i = ilo; i <= ihi; ++i) {
-    for (std::int32_t j = jlo; j <= jhi; ++j) {
-      const std::size_t first = g.cell(i, j, klo), last = g.cell(i, j, khi);
-      if (g.nbadded == 0) {
-        // Nothing added: the row's cells are one run, in search order.
-        scan(im, g.nbentry, g.nbstart[first], g.nbstart[last + 1], best);
-        continue;
+  // The entries of cells first .. last of one z row, in search order.
+  const auto scan_row = [&](std::size_t first, std::size_t last, Best& best) {
+    if (g.nbadded == 0) {
+      // Nothing added: the row's cells are one run, in search order.
+      scan(im, g.nbentry, g.nbstart[first], g.nbstart[last + 1], best);
+      return;
+    }
+    for (std::size_t cc = first; cc <= last; ++cc) {
+      for (std::int32_t e = g.nbadd[cc]; e > g.nbbuilt;) {
+        const std::size_t p = g.slot(e);
+        const float s = squared(im, p, best);
+        if (s < best.bound) best.consider(g.nbentry[p], s);
+        e = g.nbentry[p].next;
       }
-      for (std::size_t c = first; c <= last; ++c) {
-        for (std::int32_t e = g.nbadd[c]; e > g.nbbuilt;) {
-          const std::size_t p = g.slot(e);
-          const float s = squared(im, p, best);
-          if (s < best.bound) best.consider(g.nbentry[p], s);
-          e = g.nbentry[p].next;
-        }
-        scan(im, g.nbentry, g.nbstart[c], g.nbstart[c + 1], best);
+      scan(im, g.nbentry, g.nbstart[cc], g.nbstart[cc + 1], best);
+    }
+  };
+  std::int32_t lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = c[a] > 1 ? c[a] - 1 : 1;
+    hi[a] = c[a] <= g.nbsize[a] ? c[a] + 1 : c[a];
+  }
+  {
+    Best home{xyz[0], xyz[1], xyz[2]};
+    const std::size_t own = g.cell(c[0], c[1], c[2]);
+    scan_row(own, own, home);
+    const double own_best = home.dist;  // U
+    if (own_best < 10000.0) {
+      const double scale = g.nbscale;
+      for (int a = 0; a < 3; ++a) {
+        const double x = xyz[a], min = g.nbmin[a];
+        const double v = x - min;
+        const double big = std::fabs(x) + std::fabs(min) + (static_cast<double>(g.nbsize[a]) + 2.0) / scale;
+        const double margin = 0x1p-20 * (own_best + big) + 0x1p-149 / scale + 1.0e-20;
+        if (!std::isfinite(margin)) continue;
+        // Faces of the own cell t + 1 (t = c - 1) at u = t - 0.5 and t + 0.5.
+        const double t = c[a] - 1;
+        if (lo[a] < c[a] && v - (t - 0.5) / scale > own_best + margin) lo[a] = c[a];
+        if (hi[a] > c[a] && (t + 0.5) / scale - v > own_best + margin) hi[a] = c[a];
       }
     }
   }
+  Best best{xyz[0], xyz[1], xyz[2]};
+  for (std::int32_t i = lo[0]; i <= hi[0]; ++i)
+    for (std::int32_t j = lo[1]; j <= hi[1]; ++j) scan_row(g.cell(i, j, lo[2]), g.cell(i, j, hi[2]), best);
   atm = best.atm;
   syc = best.syc;
   dist = best.dist;

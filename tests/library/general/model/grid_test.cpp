@@ -688,6 +688,106 @@ TEST_F(Grid, RoundedTiesAreDecidedOnTheRoundedDistance) {
   EXPECT_GE(decided_by_rounding, 8) << decided_by_rounding;
 }
 
+// The search leaves out a neighbouring layer whose face lies beyond the
+// own cell's best distance.  The cells come from rounded products, so an
+// entry a hair inside the point's side of a face can be in the cell across
+// it: that entry is nearer than the face.  Each case puts such an entry
+// beside the face (the one of all faces of the axis where the rounding
+// reaches furthest), the point a quarter cell inside, and in the point's
+// cell an entry at the same rounded distance (the entry across the lower
+// face comes first and wins the tie), or one a little farther but nearer
+// than the face (the entry across the upper face wins), or none.  In the
+// far box the rounding exceeds 1e-3 Angstrom.
+TEST_F(Grid, LayersLeftOutHoldNoEntryAtTheAnswersDistance) {
+  struct Box {
+    float lo, hi, edge;
+    double reach;  // the least rounding across the face wanted
+  } boxes[] = {{-50, 60, 2.9f, 0}, {-5e4f, 1e5f, 1172, 1e-3}};
+  enum Home { tie, farther, empty };
+  for (const Box& b : boxes) {
+    for (int axis = 0; axis < 3; ++axis) {
+      for (const int side : {-1, 1}) {
+        for (const Home home : {tie, farther, empty}) {
+          if ((home == tie) != (side == -1) && home != empty) continue;
+          for (const bool added : {false, true}) {
+            SCOPED_TRACE(testing::Message() << b.hi << " axis " << axis << " side " << side << " home "
+                                            << home << (added ? " added" : " built"));
+            fresh_crystal(group("P1"), 50, 50, 50, 90, 90, 90);
+            add_atom(0, {b.lo, b.lo, b.lo});
+            add_atom(1, {b.hi, b.hi, b.hi});
+            generategrid(b.edge, 1);
+            const Spacial& g = spacial;
+            const float min = g.nbmin[axis];
+            const double scale = g.nbscale;
+            const std::int32_t n = g.nbsize[axis];
+            // The float next to the face u = t +- 0.5 on the far side, for
+            // the point's cell t + 1, and how far it lies on the near side.
+            float across = 0;
+            double inside = -1;
+            std::int32_t cell = 0;
+            for (std::int32_t t = 3; t <= n - 3; ++t) {
+              const double face = (t + 0.5 * side) / scale;
+              float y = static_cast<float>(min + face);
+              while (gridcell(y, min, g.nbscale, n) != t + 1 + side) y = std::nextafter(y, side * 1e30f);
+              for (float z = y; gridcell(z, min, g.nbscale, n) == t + 1 + side;
+                   z = std::nextafter(z, -side * 1e30f))
+                y = z;
+              const double in = side * (face - (static_cast<double>(y) - min));
+              if (in > inside) {
+                inside = in;
+                across = y;
+                cell = t + 1;
+              }
+            }
+            ASSERT_GT(inside, b.reach);
+            std::array<float, 3> p;
+            for (int c = 0; c < 3; ++c) p[c] = g.nbmin[c] + 0.5f * static_cast<float>(n) * b.edge;
+            p[axis] = across - side * 0.25f * b.edge;
+            const float d = side * (across - p[axis]);
+            ASSERT_EQ(static_cast<double>(d), side * (static_cast<double>(across) - p[axis]));
+            ASSERT_EQ(gridcell(p[axis], min, g.nbscale, n), cell);
+            std::array<float, 3> y = p;
+            y[axis] = across;
+            const std::int32_t far_atom = atoms.natm + 1;
+            add_atom(far_atom - 1, y);
+            if (home != empty) {
+              std::array<float, 3> h = p;
+              h[axis] = p[axis] - side * d;
+              ASSERT_EQ(std::sqrt(squared_distance(h, p)), d);
+              // Farther: off the axis until the rounded distance grows.
+              const int off = (axis + 1) % 3;
+              float e = std::nextafter(p[off], 1e30f) - p[off];
+              while (home == farther && std::sqrt(squared_distance(h, p)) == d) {
+                h[off] = p[off] + e;
+                e *= 2;
+              }
+              const double face_distance = d + inside;
+              ASSERT_LT(std::sqrt(squared_distance(h, p)), face_distance);
+              ASSERT_EQ(gridcell(h[axis], min, g.nbscale, n), cell);
+              add_atom(atoms.natm, h);
+            }
+            if (added) atoms.atmflags[far_atom] &= ~ATM_DEFINED;
+            generategrid(b.edge, 1);
+            ExactReference exact(1);
+            if (added) {
+              atoms.atmflags[far_atom] |= ATM_DEFINED;
+              addatomtogrid(far_atom, 1);
+              exact.add(spacial, far_atom, 1);
+            }
+            const Found want = exact.nearest(p);
+            ASSERT_EQ(want, (Found{far_atom, 1, d}));
+            for (const char* cap : simd_caps) {
+              SCOPED_TRACE(cap);
+              const SimdCap limit(cap);
+              EXPECT_EQ(query(p), want);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Entries added past the room the build took move every entry and image to
 // new storage; the answers stay the literal ones.
 TEST_F(Grid, AddingPastTheRoomKeepsTheImages) {
