@@ -454,11 +454,19 @@ template <class V, int LV, int R, int SB, bool T>
     for (int b = 0; b < SB; ++b)
       if (j >= from[b]) forward_rows<V, LV, 1, T>(t, n, y + b * sub, lanes, from[b], j);
 }
-template <class V, int LV, int R, int SB, bool T>
+// With `Together` the groups' rows are finished side by side
+// (backward_block), else one group after another.
+template <class V, int LV, int R, int SB, bool T, bool Together>
 [[gnu::always_inline]] inline void backward(const double* t, std::int64_t n, double* y) {
   constexpr int w = sizeof(V) / sizeof(double), sub = w * LV, lanes = sub * SB;
   std::int64_t j = n - 1;
-  for (; j + 1 >= R; j -= R) backward_block<V, LV, R, SB, T>(t, n, y, lanes, j);
+  for (; j + 1 >= R; j -= R) {
+    if constexpr (Together) {
+      backward_block<V, LV, R, SB, T>(t, n, y, lanes, j);
+    } else {
+      for (int b = 0; b < SB; ++b) backward_rows<V, LV, R, T>(t, n, y + b * sub, lanes, j);
+    }
+  }
   for (; j >= 0; --j)
     for (int b = 0; b < SB; ++b) backward_rows<V, LV, 1, T>(t, n, y + b * sub, lanes, j);
 }
@@ -548,13 +556,13 @@ struct Kernels {
   forward<d8, 4, 4, 1, false>(t, n, y, c0, skip);
 }
 [[gnu::target("avx512f")]] void backward_avx512(const double* t, std::int64_t n, double* y) {
-  backward<d8, 4, 4, 1, false>(t, n, y);
+  backward<d8, 4, 4, 1, false, true>(t, n, y);
 }
 [[gnu::target("avx512f")]] void forward_t_avx512(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
   forward<d8, 4, 4, 1, true>(t, n, y, c0, skip);
 }
 [[gnu::target("avx512f")]] void backward_t_avx512(const double* t, std::int64_t n, double* y) {
-  backward<d8, 4, 4, 1, true>(t, n, y);
+  backward<d8, 4, 4, 1, true, true>(t, n, y);
 }
 [[gnu::target("avx512f")]] void product_avx512(const double* g, std::int64_t n, const double* y, double* out,
                                                std::int64_t real) {
@@ -582,16 +590,16 @@ struct Kernels {
 }
 [[gnu::target("avx2")]] void backward_avx2(const double* t, std::int64_t n, double* y) {
   if (n < 32) {
-    backward<d4, 4, 2, 2, false>(t, n, y);
+    backward<d4, 4, 2, 2, false, false>(t, n, y);
   } else {
-    backward<d4, 2, 5, 4, false>(t, n, y);
+    backward<d4, 2, 5, 4, false, true>(t, n, y);
   }
 }
 [[gnu::target("avx2")]] void forward_t_avx2(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
   forward<d4, 2, 5, 4, true>(t, n, y, c0, skip);
 }
 [[gnu::target("avx2")]] void backward_t_avx2(const double* t, std::int64_t n, double* y) {
-  backward<d4, 2, 5, 4, true>(t, n, y);
+  backward<d4, 2, 5, 4, true, true>(t, n, y);
 }
 [[gnu::target("avx2")]] void product_avx2(const double* g, std::int64_t n, const double* y, double* out,
                                           std::int64_t real) {
@@ -608,13 +616,13 @@ void forward_generic(const double* t, std::int64_t n, double* y, std::int64_t c0
   forward<d2, 4, 2, 4, false>(t, n, y, c0, skip);
 }
 void backward_generic(const double* t, std::int64_t n, double* y) {
-  backward<d2, 4, 2, 4, false>(t, n, y);
+  backward<d2, 4, 2, 4, false, false>(t, n, y);
 }
 void forward_t_generic(const double* t, std::int64_t n, double* y, std::int64_t c0, bool skip) {
   forward<d2, 4, 2, 4, true>(t, n, y, c0, skip);
 }
 void backward_t_generic(const double* t, std::int64_t n, double* y) {
-  backward<d2, 4, 2, 4, true>(t, n, y);
+  backward<d2, 4, 2, 4, true, false>(t, n, y);
 }
 void product_generic(const double* g, std::int64_t n, const double* y, double* out, std::int64_t real) {
   product<d2, 16>(g, n, y, out, real);
