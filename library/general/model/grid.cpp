@@ -458,65 +458,84 @@ void addatomtogrid(std::int32_t atm, std::int32_t head) {
 // and |min| too, more than the rounding needs (0.2 Angstrom at 1e5), as a
 // margin too large only costs time.
 
+namespace {
+
+// The entries of cells first .. last of one z row, in search order.
+void scan_row(const Spacial& g, const Images& im, Scan scan, std::size_t first, std::size_t last, Best& best) {
+  if (g.nbadded == 0) {
+    // Nothing added: the row's cells are one run, in search order.
+    scan(im, g.nbentry, g.nbstart[first], g.nbstart[last + 1], best);
+    return;
+  }
+  for (std::size_t cc = first; cc <= last; ++cc) {
+    for (std::int32_t e = g.nbadd[cc]; e > g.nbbuilt;) {
+      const std::size_t p = g.slot(e);
+      const float s = squared(im, p, best);
+      if (s < best.bound) best.consider(g.nbentry[p], s);
+      e = g.nbentry[p].next;
+    }
+    scan(im, g.nbentry, g.nbstart[cc], g.nbstart[cc + 1], best);
+  }
+}
+
+// The point's cell c and the block [lo, hi] the search reads, after the own
+// cell alone; false when the point is outside the grid or it has no cells.
+bool search_block(const Spacial& g, const Images& im, Scan scan, std::span<const float, 3> xyz,
+                  std::int32_t* c, std::int32_t* lo, std::int32_t* hi) {
+  if (!cell_of(g, xyz.data(), c[0], c[1], c[2])) return false;
+  if (g.nbstart == nullptr) return false;
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = c[a] > 1 ? c[a] - 1 : 1;
+    hi[a] = c[a] <= g.nbsize[a] ? c[a] + 1 : c[a];
+  }
+  Best home{xyz[0], xyz[1], xyz[2]};
+  const std::size_t own = g.cell(c[0], c[1], c[2]);
+  scan_row(g, im, scan, own, own, home);
+  const double own_best = home.dist;  // U
+  if (!(own_best < 10000.0)) return true;
+  const double scale = g.nbscale;
+  for (int a = 0; a < 3; ++a) {
+    const double x = xyz[a], min = g.nbmin[a];
+    const double v = x - min;
+    const double big = std::fabs(x) + std::fabs(min) + (static_cast<double>(g.nbsize[a]) + 2.0) / scale;
+    const double margin = 0x1p-20 * (own_best + big) + 0x1p-149 / scale + 1.0e-20;
+    if (!std::isfinite(margin)) continue;
+    // Faces of the own cell t + 1 (t = c - 1) at u = t - 0.5 and t + 0.5.
+    const double t = c[a] - 1;
+    if (lo[a] < c[a] && v - (t - 0.5) / scale > own_best + margin) lo[a] = c[a];
+    if (hi[a] > c[a] && (t + 0.5) / scale - v > own_best + margin) hi[a] = c[a];
+  }
+  return true;
+}
+
+Images images(const Spacial& g) { return {g.nbimage, g.nbimage + g.nbroom, g.nbimage + 2 * g.nbroom}; }
+
+}  // namespace
+
 void nearestatomingrid(std::span<const float, 3> xyz, std::int32_t& atm, std::int32_t& syc, float& dist) {
   need_cartesian();
   atm = -1;
   syc = -1;
   dist = 10000.0f;
   const Spacial& g = spacial;
-  std::int32_t c[3];
-  if (!cell_of(g, xyz.data(), c[0], c[1], c[2])) return;
-  if (g.nbstart == nullptr) return;
-  const Images im{g.nbimage, g.nbimage + g.nbroom, g.nbimage + 2 * g.nbroom};
+  const Images im = images(g);
   const Scan scan = pick_scan();
-  // The entries of cells first .. last of one z row, in search order.
-  const auto scan_row = [&](std::size_t first, std::size_t last, Best& best) {
-    if (g.nbadded == 0) {
-      // Nothing added: the row's cells are one run, in search order.
-      scan(im, g.nbentry, g.nbstart[first], g.nbstart[last + 1], best);
-      return;
-    }
-    for (std::size_t cc = first; cc <= last; ++cc) {
-      for (std::int32_t e = g.nbadd[cc]; e > g.nbbuilt;) {
-        const std::size_t p = g.slot(e);
-        const float s = squared(im, p, best);
-        if (s < best.bound) best.consider(g.nbentry[p], s);
-        e = g.nbentry[p].next;
-      }
-      scan(im, g.nbentry, g.nbstart[cc], g.nbstart[cc + 1], best);
-    }
-  };
-  std::int32_t lo[3], hi[3];
-  for (int a = 0; a < 3; ++a) {
-    lo[a] = c[a] > 1 ? c[a] - 1 : 1;
-    hi[a] = c[a] <= g.nbsize[a] ? c[a] + 1 : c[a];
-  }
-  {
-    Best home{xyz[0], xyz[1], xyz[2]};
-    const std::size_t own = g.cell(c[0], c[1], c[2]);
-    scan_row(own, own, home);
-    const double own_best = home.dist;  // U
-    if (own_best < 10000.0) {
-      const double scale = g.nbscale;
-      for (int a = 0; a < 3; ++a) {
-        const double x = xyz[a], min = g.nbmin[a];
-        const double v = x - min;
-        const double big = std::fabs(x) + std::fabs(min) + (static_cast<double>(g.nbsize[a]) + 2.0) / scale;
-        const double margin = 0x1p-20 * (own_best + big) + 0x1p-149 / scale + 1.0e-20;
-        if (!std::isfinite(margin)) continue;
-        // Faces of the own cell t + 1 (t = c - 1) at u = t - 0.5 and t + 0.5.
-        const double t = c[a] - 1;
-        if (lo[a] < c[a] && v - (t - 0.5) / scale > own_best + margin) lo[a] = c[a];
-        if (hi[a] > c[a] && (t + 0.5) / scale - v > own_best + margin) hi[a] = c[a];
-      }
-    }
-  }
+  std::int32_t c[3], lo[3], hi[3];
+  if (!search_block(g, im, scan, xyz, c, lo, hi)) return;
   Best best{xyz[0], xyz[1], xyz[2]};
   for (std::int32_t i = lo[0]; i <= hi[0]; ++i)
-    for (std::int32_t j = lo[1]; j <= hi[1]; ++j) scan_row(g.cell(i, j, lo[2]), g.cell(i, j, hi[2]), best);
+    for (std::int32_t j = lo[1]; j <= hi[1]; ++j)
+      scan_row(g, im, scan, g.cell(i, j, lo[2]), g.cell(i, j, hi[2]), best);
   atm = best.atm;
   syc = best.syc;
   dist = best.dist;
+}
+
+bool gridsearchcells(std::span<const float, 3> xyz, std::array<std::int32_t, 3>& own,
+                     std::array<std::int32_t, 3>& lo, std::array<std::int32_t, 3>& hi) {
+  need_cartesian();
+  const Spacial& g = spacial;
+  return search_block(g, images(g), pick_scan(), xyz, own.data(), lo.data(), hi.data());
 }
 
 void resetgrid() {

@@ -107,6 +107,14 @@ void addatomtogrid(std::int32_t atm, std::int32_t head);
 // the entries were made, so moved atoms or changed codes need a new build.
 void nearestatomingrid(std::span<const float, 3> xyz, std::int32_t& atm, std::int32_t& syc, float& dist);
 
+// The cells nearestatomingrid reads at xyz: its own cell `own` first,
+// alone, then the block from lo to hi along each axis, in search order
+// (the neighbouring layers its own cell's best distance rules out are left
+// out).  False, with nothing to read, when the point is outside the grid
+// or the grid has no cells.  For measuring the search.
+bool gridsearchcells(std::span<const float, 3> xyz, std::array<std::int32_t, 3>& own,
+                     std::array<std::int32_t, 3>& lo, std::array<std::int32_t, 3>& hi);
+
 // The start-up's emptying of the grid: no free entry (nbfree = -1) and
 // every cell empty; the extent, scale and box are kept.  Releases the
 // storage.
