@@ -202,38 +202,13 @@ std::int64_t entries_near(const std::array<float, 3>& p) {
   return n;
 }
 
-// Entries the grid's search reads at a point: the point's own cell, then
-// the block less the neighbouring layers it leaves out, by the search's
-// rule (the own cell's best distance U and the margin, see
-// nearestatomingrid); the build's entries only.
+// Entries the grid's search reads at a point: its own cell, then the
+// block it keeps (gridsearchcells); the build's entries only.
 std::int64_t entries_searched(const std::array<float, 3>& p) {
   const Spacial& g = spacial;
-  std::int32_t c[3], lo[3], hi[3];
-  for (int i = 0; i < 3; ++i) {
-    c[i] = gridcell(p[i], g.nbmin[i], g.nbscale, g.nbsize[i]);
-    if (c[i] == 0) return 0;
-    lo[i] = std::max(c[i] - 1, 1);
-    hi[i] = std::min(c[i] + 1, g.nbsize[i] + 1);
-  }
+  std::array<std::int32_t, 3> c, lo, hi;
+  if (!gridsearchcells(p, c, lo, hi)) return 0;
   const std::size_t own = g.cell(c[0], c[1], c[2]);
-  float own_best = 10000.0f;
-  for (std::int32_t q = g.nbstart[own]; q < g.nbstart[own + 1]; ++q) {
-    const float dx = g.nbimage[q] - p[0], dy = g.nbimage[g.nbroom + q] - p[1],
-                dz = g.nbimage[2 * g.nbroom + q] - p[2];
-    const float d = std::sqrt((dx * dx + dy * dy) + dz * dz);
-    if (d < own_best && std::fabs(d) > 1.0e-7f && (atoms.atmflags[g.nbentry[q].atm] & ATM_DEFINED) != 0)
-      own_best = d;
-  }
-  if (own_best < 10000.0f) {
-    const double scale = g.nbscale;
-    for (int a = 0; a < 3; ++a) {
-      const double x = p[a], min = g.nbmin[a], v = x - min, t = c[a] - 1;
-      const double big = std::fabs(x) + std::fabs(min) + (static_cast<double>(g.nbsize[a]) + 2.0) / scale;
-      const double margin = 0x1p-20 * (own_best + big) + 0x1p-149 / scale + 1.0e-20;
-      if (v - (t - 0.5) / scale > own_best + margin) lo[a] = c[a];
-      if ((t + 0.5) / scale - v > own_best + margin) hi[a] = c[a];
-    }
-  }
   std::int64_t n = g.nbstart[own + 1] - g.nbstart[own];
   for (std::int32_t i = lo[0]; i <= hi[0]; ++i)
     for (std::int32_t j = lo[1]; j <= hi[1]; ++j)
@@ -356,6 +331,22 @@ void label(benchmark::State& state, const Setup& s) {
   state.SetLabel(std::string(sources[s.crystal].name) + " " + sources[s.crystal].group->name);
 }
 
+// The queries of `search` at the setup's points, one a round, with the
+// setup's entries per query.
+template <class Search>
+void time_queries(benchmark::State& state, const Setup& s, Search&& search, double entries) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::int32_t atm, syc;
+    float dist;
+    search(s.points[i++ & 4095], atm, syc, dist);
+    benchmark::DoNotOptimize(dist);
+    benchmark::DoNotOptimize(atm);
+  }
+  label(state, s);
+  state.counters["entries"] = entries;
+}
+
 void BM_Nearest(benchmark::State& state) {
   const Setup& s = prepare(static_cast<int>(state.range(0)), static_cast<float>(state.range(1)));
   if (!s.error.empty()) {
@@ -363,16 +354,7 @@ void BM_Nearest(benchmark::State& state) {
     return;
   }
   if (!same_answers(state, s)) return;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    std::int32_t atm, syc;
-    float dist;
-    nearestatomingrid(s.points[i++ & 4095], atm, syc, dist);
-    benchmark::DoNotOptimize(dist);
-    benchmark::DoNotOptimize(atm);
-  }
-  label(state, s);
-  state.counters["entries"] = s.searched;
+  time_queries(state, s, nearestatomingrid, s.searched);
 }
 
 void BM_NearestLiteral(benchmark::State& state) {
@@ -381,16 +363,7 @@ void BM_NearestLiteral(benchmark::State& state) {
     state.SkipWithError(s.error.c_str());
     return;
   }
-  std::size_t i = 0;
-  for (auto _ : state) {
-    std::int32_t atm, syc;
-    float dist;
-    literal_nearest(s.points[i++ & 4095], atm, syc, dist);
-    benchmark::DoNotOptimize(dist);
-    benchmark::DoNotOptimize(atm);
-  }
-  label(state, s);
-  state.counters["entries"] = s.entries;
+  time_queries(state, s, literal_nearest, s.entries);
 }
 
 #ifdef ZAN_HAVE_GEMMI
