@@ -351,42 +351,10 @@ template <class V, int LV, int RR, bool T>
   }
 }
 
-// Backward sums of the RR rows j1, j1-1, ..., j1-RR+1, terms k = n-1 down.
-template <class V, int LV, int RR, bool T>
-[[gnu::always_inline]] inline void backward_rows(const double* t, std::int64_t n, double* y, std::int64_t ld,
-                                                 std::int64_t j1) {
-  constexpr int w = sizeof(V) / sizeof(double);
-  V s[RR][LV];
-  for (int r = 0; r < RR; ++r)
-    for (int v = 0; v < LV; ++v) s[r][v] = V{};
-  for (std::int64_t k = n - 1; k > j1; --k)
-    for (int v = 0; v < LV; ++v) {
-      V xk;
-      std::memcpy(&xk, y + k * ld + w * v, sizeof xk);
-      for (int r = 0; r < RR; ++r) s[r][v] = s[r][v] + factor<T>(t, n, j1 - r, k) * xk;
-    }
-  for (int r = 0; r < RR; ++r) {
-    const std::int64_t j = j1 - r;
-    for (std::int64_t k = j1; k > j; --k)
-      for (int v = 0; v < LV; ++v) {
-        V xk;
-        std::memcpy(&xk, y + k * ld + w * v, sizeof xk);
-        s[r][v] = s[r][v] + factor<T>(t, n, j, k) * xk;
-      }
-    const double diag = factor<T>(t, n, j, j);
-    for (int v = 0; v < LV; ++v) {
-      V e;
-      std::memcpy(&e, y + j * ld + w * v, sizeof e);
-      e = (e - s[r][v]) / diag;
-      std::memcpy(y + j * ld + w * v, &e, sizeof e);
-    }
-  }
-}
-
-// backward_rows for all SB groups of lanes at once: each group's terms
-// k = n-1 down to j1+1 first, one group at a time with its sums in
-// registers, then the rows' own terms and divisions with every group side
-// by side.  Row j1 - r waits for the division of the row before it, so in
+// Backward sums of the RR rows j1, j1-1, ..., j1-RR+1 for SB groups of
+// lanes (group b at y + b * w * LV): each group's terms k = n-1 down to
+// j1+1 first, one group at a time with its sums in registers, then the
+// rows' own terms and divisions with every group side by side.  Row j1 - r waits for the division of the row before it, so in
 // one group alone the rows' divisions form a chain; the groups' chains are
 // independent and overlap.  Each sum still runs over k in decreasing order
 // from +0.
@@ -464,11 +432,11 @@ template <class V, int LV, int R, int SB, bool T, bool Together>
     if constexpr (Together) {
       backward_block<V, LV, R, SB, T>(t, n, y, lanes, j);
     } else {
-      for (int b = 0; b < SB; ++b) backward_rows<V, LV, R, T>(t, n, y + b * sub, lanes, j);
+      for (int b = 0; b < SB; ++b) backward_block<V, LV, R, 1, T>(t, n, y + b * sub, lanes, j);
     }
   }
   for (; j >= 0; --j)
-    for (int b = 0; b < SB; ++b) backward_rows<V, LV, 1, T>(t, n, y + b * sub, lanes, j);
+    for (int b = 0; b < SB; ++b) backward_block<V, LV, 1, 1, T>(t, n, y + b * sub, lanes, j);
 }
 
 // --- targets --------------------------------------------------------------
