@@ -97,6 +97,20 @@ class Storage {
   std::vector<void*> owned_;
 };
 
+// Storage for the full equations of order n and for their build on
+// `build_threads` threads.
+struct Equations {
+  double* first;
+  double* second;
+  float* build;
+};
+Equations take_equations(Storage& st, int hmax, std::size_t n, int build_threads) {
+  double* first = st.take<double>(n);
+  double* second = st.take<double>(n * n);
+  float* build = st.take<float>(zan::hartab::calc_derivatives_work_bytes(hmax, build_threads) / sizeof(float));
+  return {first, second, build};
+}
+
 // ---------------------------------------------------------------------------
 // Ctrl-C while the lock is released: the interpreter's own handler cannot
 // run then, so the main thread's call catches the signal itself, lets the
@@ -361,10 +375,7 @@ py::array_t<double> fit(py::handle a, py::handle b, py::handle v, py::handle hma
   py::array_t<double> answer(static_cast<py::ssize_t>(n));
   Storage st;
   const std::size_t nv = static_cast<std::size_t>(n);
-  double* first = st.take<double>(nv);
-  double* second = st.take<double>(nv * nv);
-  float* build =
-      st.take<float>(zan::hartab::calc_derivatives_work_bytes(hmax, plan.build_threads) / sizeof(float));
+  const auto [first, second, build] = take_equations(st, hmax, nv, plan.build_threads);
   double* inv = st.take<double>(zan::math::inverse_work_bytes(n, plan.solve_threads) / sizeof(double));
   double* x = answer.mutable_data();
   InterruptWatch watch;
@@ -453,10 +464,7 @@ py::tuple leave_one_out(py::handle a, py::handle b, py::handle v, py::handle hma
 
   Storage st;
   const std::size_t nv = static_cast<std::size_t>(n);
-  double* first = st.take<double>(nv);
-  double* second = st.take<double>(nv * nv);
-  float* build =
-      st.take<float>(zan::hartab::calc_derivatives_work_bytes(hmax, plan.build_threads) / sizeof(float));
+  const auto [first, second, build] = take_equations(st, hmax, nv, plan.build_threads);
   const std::size_t inv_doubles = zan::math::inverse_work_bytes(n, plan.fit_threads) / sizeof(double);
   std::vector<FitArrays> lanes(static_cast<std::size_t>(plan.side_by_side));
   for (FitArrays& f : lanes) {
