@@ -3,13 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # install into a fresh prefix and under DESTDIR, run the installed
 # programs, read a man page from there, and look for build-tree paths in
 # every installed file.
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/run_step.cmake)
 
 set(prefix ${ZAN_WORK_DIR}/prefix)
 set(destdir ${ZAN_WORK_DIR}/destdir)
