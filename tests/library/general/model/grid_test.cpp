@@ -96,25 +96,32 @@ struct ExactReference {
     if (im.i != 0 && im.j != 0 && im.k != 0) images.push_back(im);
   }
 
-  Found nearest(const std::array<float, 3>& p) const {
+  // f(image) for the images of the point's cell and its 26 neighbours, in
+  // the search's order: cells with x outermost, the newest image first.
+  template <class F>
+  void each_near(const std::array<float, 3>& p, F&& f) const {
     const Spacial& g = spacial;
-    Found f = nothing;
     const std::int32_t c[3] = {gridcell(p[0], g.nbmin[0], g.nbscale, g.nbsize[0]),
                                gridcell(p[1], g.nbmin[1], g.nbscale, g.nbsize[1]),
                                gridcell(p[2], g.nbmin[2], g.nbscale, g.nbsize[2])};
-    if (c[0] == 0 || c[1] == 0 || c[2] == 0) return f;
+    if (c[0] == 0 || c[1] == 0 || c[2] == 0) return;
     for (std::int32_t i = c[0] - 1; i <= c[0] + 1; ++i)
       for (std::int32_t j = c[1] - 1; j <= c[1] + 1; ++j)
         for (std::int32_t k = c[2] - 1; k <= c[2] + 1; ++k)
-          for (auto it = images.rbegin(); it != images.rend(); ++it) {
-            if (it->i != i || it->j != j || it->k != k) continue;
-            if ((atoms.atmflags[it->atm] & ATM_DEFINED) == 0) continue;
-            float y[3];
-            sym::applyop(transformation.sycop[it->syc], atoms.atmxyz[it->atm].data(), y);
-            const float dx = y[0] - p[0], dy = y[1] - p[1], dz = y[2] - p[2];
-            const float d = std::sqrt((dx * dx + dy * dy) + dz * dz);
-            if (d < f.dist && std::fabs(d) > 1.0e-7f) f = {it->atm, it->syc, d};
-          }
+          for (auto it = images.rbegin(); it != images.rend(); ++it)
+            if (it->i == i && it->j == j && it->k == k) f(*it);
+  }
+
+  Found nearest(const std::array<float, 3>& p) const {
+    Found f = nothing;
+    each_near(p, [&](const Image& im) {
+      if ((atoms.atmflags[im.atm] & ATM_DEFINED) == 0) return;
+      float y[3];
+      sym::applyop(transformation.sycop[im.syc], atoms.atmxyz[im.atm].data(), y);
+      const float dx = y[0] - p[0], dy = y[1] - p[1], dz = y[2] - p[2];
+      const float d = std::sqrt((dx * dx + dy * dy) + dz * dz);
+      if (d < f.dist && std::fabs(d) > 1.0e-7f) f = {im.atm, im.syc, d};
+    });
     return f;
   }
 };
@@ -592,24 +599,15 @@ float squared_distance(const std::array<float, 3>& y, const std::array<float, 3>
 // The literal search with the rounded distance replaced by the squared
 // one: what a search that ranked images by squared distance would return.
 Found ranked_by_square(const ExactReference& ref, const std::array<float, 3>& p) {
-  const Spacial& g = spacial;
   Found f = nothing;
   float least = 1e8f;
-  const std::int32_t c[3] = {gridcell(p[0], g.nbmin[0], g.nbscale, g.nbsize[0]),
-                             gridcell(p[1], g.nbmin[1], g.nbscale, g.nbsize[1]),
-                             gridcell(p[2], g.nbmin[2], g.nbscale, g.nbsize[2])};
-  if (c[0] == 0 || c[1] == 0 || c[2] == 0) return f;
-  for (std::int32_t i = c[0] - 1; i <= c[0] + 1; ++i)
-    for (std::int32_t j = c[1] - 1; j <= c[1] + 1; ++j)
-      for (std::int32_t k = c[2] - 1; k <= c[2] + 1; ++k)
-        for (auto it = ref.images.rbegin(); it != ref.images.rend(); ++it) {
-          if (it->i != i || it->j != j || it->k != k) continue;
-          const float s = squared_distance(atoms.atmxyz[it->atm], p);
-          if (s < least && s > 1e-14f) {
-            least = s;
-            f = {it->atm, it->syc, std::sqrt(s)};
-          }
-        }
+  ref.each_near(p, [&](const ExactReference::Image& im) {
+    const float s = squared_distance(atoms.atmxyz[im.atm], p);
+    if (s < least && s > 1e-14f) {
+      least = s;
+      f = {im.atm, im.syc, std::sqrt(s)};
+    }
+  });
   return f;
 }
 
