@@ -411,10 +411,9 @@ template <class V, int LV, int R, int SB, bool T>
   // Each group of lanes skips up to its own first unit vector: a row
   // group wholly above it keeps its zeros, and one that straddles it adds
   // only zero terms before it.
-  const std::int64_t kstart = skip ? c0 : 0;
   std::int64_t from[SB];
   for (int b = 0; b < SB; ++b) from[b] = skip ? c0 + b * sub : 0;
-  std::int64_t j = kstart;
+  std::int64_t j = from[0];
   for (; j + R <= n; j += R)
     for (int b = 0; b < SB; ++b)
       if (j + R > from[b]) forward_rows<V, LV, R, T>(t, n, y + b * sub, lanes, from[b], j);
